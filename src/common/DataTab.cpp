@@ -1,0 +1,18 @@
+#include "common/DataTab.h"
+
+#include <memory>
+
+namespace zerl {
+
+static DataTabArray &storage() {
+  // 26 x 1000 strings: kept on the heap, made once.
+  static auto tabs = std::make_unique<DataTabArray>();
+  return *tabs;
+}
+
+DataTabArray &DataTabs() { return storage(); }
+void resetDataTabs() {
+  for (DataTab &t : storage()) t.reset();
+}
+
+} // namespace zerl

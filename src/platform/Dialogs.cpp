@@ -1,0 +1,128 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace zerl {
+
+namespace {
+
+class QtDialogs final : public IDialogs {
+public:
+  MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
+                       const QString &title) override {
+    QMessageBox box;
+    box.setWindowTitle(title.isEmpty() ? QString::fromLatin1(kAppTitle) : title);
+    box.setText(text);
+    switch (icon) {
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::None: break;
+    }
+    QMessageBox::StandardButtons set;
+    switch (buttons) {
+    case MsgButtons::Ok: set = QMessageBox::Ok; break;
+    case MsgButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MsgButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
+    case MsgButtons::YesNoCancel:
+      set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      break;
+    case MsgButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
+    case MsgButtons::AbortRetryIgnore:
+      set = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+      break;
+    }
+    box.setStandardButtons(set);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MsgResult::Ok;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Retry: return MsgResult::Retry;
+    case QMessageBox::Abort: return MsgResult::Abort;
+    case QMessageBox::Ignore: return MsgResult::Ignore;
+    default: break;
+    }
+    // Escape or the window's close button.
+    if (buttons == MsgButtons::Ok) return MsgResult::Ok;
+    if (buttons == MsgButtons::YesNo) return MsgResult::No;
+    if (buttons == MsgButtons::AbortRetryIgnore) return MsgResult::Abort;
+    return MsgResult::Cancel;
+  }
+
+  std::optional<QString> inputBox(const QString &prompt, const QString &title,
+                                  const QString &defaultText) override {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(nullptr, title.isEmpty() ? QString::fromLatin1(kAppTitle) : title,
+                              prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+  }
+
+  FileDialogResult run(const FileDialogRequest &r, bool save) {
+    QFileDialog dlg(nullptr, r.title, r.initialDir);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = qtFilterList(r.filter);
+    if (!filters.isEmpty()) {
+      dlg.setNameFilters(filters);
+      const int idx = qBound(1, r.filterIndex, int(filters.size())) - 1;
+      dlg.selectNameFilter(filters.at(idx));
+    }
+    if (!r.defaultExt.isEmpty()) dlg.setDefaultSuffix(r.defaultExt);
+    if (!r.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!r.fileName.isEmpty()) dlg.selectFile(r.fileName);
+    FileDialogResult res;
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return res;
+    res.accepted = true;
+    res.path = dlg.selectedFiles().first();
+    res.filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    if (res.filterIndex < 1) res.filterIndex = r.filterIndex;
+    return res;
+  }
+  FileDialogResult openFile(const FileDialogRequest &r) override { return run(r, false); }
+  FileDialogResult saveFile(const FileDialogRequest &r) override { return run(r, true); }
+};
+
+IDialogs *&current() {
+  static IDialogs *impl = nullptr;
+  return impl;
+}
+
+} // namespace
+
+IDialogs &dialogs() {
+  static QtDialogs qt;
+  return current() ? *current() : qt;
+}
+
+void setDialogs(IDialogs *impl) { current() = impl; }
+
+MsgResult MsgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title) {
+  return dialogs().messageBox(text, buttons, icon, title);
+}
+
+std::optional<QString> InputBox(const QString &prompt, const QString &title,
+                                const QString &defaultText) {
+  return dialogs().inputBox(prompt, title, defaultText);
+}
+
+QStringList qtFilterList(const QString &filter) {
+  QStringList out;
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts.at(i + 1);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    QString name = parts.at(i);
+    // Names often carry their pattern already ("Data (*.tav)").
+    if (name.contains(QLatin1Char('('))) out << name.left(name.indexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    else out << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return out;
+}
+
+} // namespace zerl

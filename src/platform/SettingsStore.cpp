@@ -1,0 +1,155 @@
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace zerl {
+
+namespace {
+
+struct Section {
+  QString name;
+  QList<QPair<QString, QString>> keys;
+};
+using Document = QList<Section>;
+
+Document readDocument(const QString &path) {
+  Document doc;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return doc;
+  const QByteArray all = f.readAll();
+  // Accept CR LF, LF and CR alone.
+  QByteArray norm = all;
+  norm.replace("\r\n", "\n");
+  norm.replace('\r', '\n');
+  Section *cur = nullptr;
+  for (const QByteArray &raw : norm.split('\n')) {
+    const QString line = QString::fromUtf8(raw);
+    if (line.startsWith(QLatin1Char('['))) {
+      const int close = int(line.indexOf(QLatin1Char(']')));
+      doc.append(Section{close > 0 ? line.mid(1, close - 1) : line.mid(1), {}});
+      cur = &doc.last();
+      continue;
+    }
+    if (!cur || line.isEmpty()) continue;
+    const int eq = int(line.indexOf(QLatin1Char('=')));
+    if (eq <= 0) continue;
+    cur->keys.append({line.left(eq), line.mid(eq + 1)});
+  }
+  return doc;
+}
+
+QByteArray writeDocument(const Document &doc) {
+  QByteArray out;
+  for (const Section &s : doc) {
+    if (s.keys.isEmpty()) continue;
+    out += '[' + s.name.toUtf8() + "]\r\n";
+    for (const auto &kv : s.keys) out += kv.first.toUtf8() + '=' + kv.second.toUtf8() + "\r\n";
+    out += "\r\n";
+  }
+  return out;
+}
+
+Section *findSection(Document &doc, const QString &name) {
+  for (Section &s : doc)
+    if (s.name.compare(name, Qt::CaseInsensitive) == 0) return &s;
+  return nullptr;
+}
+
+int findKey(const Section &s, const QString &key) {
+  for (int i = 0; i < s.keys.size(); ++i)
+    if (s.keys.at(i).first.compare(key, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+// Values and names never carry a line end: it would add lines to the file.
+QString oneLine(QString s) {
+  s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return s;
+}
+
+template <typename Fn> bool modify(const QString &app, Fn &&change) {
+  const QString path = settingsFilePath(app);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QLockFile lock(path + QStringLiteral(".lock"));
+  lock.setStaleLockTime(10000);
+  if (!lock.tryLock(5000)) return false;
+  Document doc = readDocument(path);
+  if (!change(doc)) return true; // nothing to write
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  out.write(writeDocument(doc));
+  return out.commit();
+}
+
+} // namespace
+
+QString settingsDir() {
+  const QByteArray env = qgetenv("ZERL_CONFIG_DIR");
+  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+  QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+  return base + QStringLiteral("/zerl-utility");
+}
+
+QString settingsFilePath(const QString &appName) {
+  return settingsDir() + QLatin1Char('/') + appName + QStringLiteral(".ini");
+}
+
+std::optional<QString> FindSetting(const QString &app, const QString &section,
+                                   const QString &key) {
+  Document doc = readDocument(settingsFilePath(app));
+  Section *s = findSection(doc, section);
+  if (!s) return std::nullopt;
+  const int k = findKey(*s, key);
+  if (k < 0) return std::nullopt;
+  return s->keys.at(k).second;
+}
+
+QString GetSetting(const QString &app, const QString &section, const QString &key,
+                   const QString &defaultValue) {
+  return FindSetting(app, section, key).value_or(defaultValue);
+}
+
+bool SaveSetting(const QString &app, const QString &section, const QString &key,
+                 const QString &value) {
+  const QString k = oneLine(key), v = oneLine(value);
+  return modify(app, [&](Document &doc) {
+    Section *s = findSection(doc, section);
+    if (!s) {
+      doc.append(Section{oneLine(section), {}});
+      s = &doc.last();
+    }
+    const int i = findKey(*s, k);
+    if (i >= 0) {
+      if (s->keys[i].second == v) return false;
+      s->keys[i].second = v; // the stored spelling of the name stays
+    } else {
+      s->keys.append({k, v});
+    }
+    return true;
+  });
+}
+
+bool DeleteSetting(const QString &app, const QString &section, const QString &key) {
+  return modify(app, [&](Document &doc) {
+    Section *s = findSection(doc, section);
+    if (!s) return false;
+    const int i = findKey(*s, key);
+    if (i < 0) return false;
+    s->keys.removeAt(i);
+    return true;
+  });
+}
+
+QList<QPair<QString, QString>> GetAllSettings(const QString &app, const QString &section) {
+  Document doc = readDocument(settingsFilePath(app));
+  Section *s = findSection(doc, section);
+  return s ? s->keys : QList<QPair<QString, QString>>{};
+}
+
+} // namespace zerl

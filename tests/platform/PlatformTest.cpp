@@ -1,0 +1,91 @@
+#include "platform/Colors.h"
+#include "platform/Numbers.h"
+#include "platform/Pump.h"
+#include "platform/SettingsStore.h"
+#include "TempConfig.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace zerl;
+
+TEST(Pump, PumpUntilDeliversTimerEventsAndStopsAtThePredicate) {
+  bool fired = false;
+  QTimer::singleShot(30, [&] { fired = true; });
+  QElapsedTimer t;
+  t.start();
+  EXPECT_TRUE(pumpUntil([&] { return fired; }, 2000));
+  EXPECT_LT(t.elapsed(), 1500);
+}
+
+TEST(Pump, PumpUntilTimesOutWithoutSpinning) {
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(pumpUntil([] { return false; }, 100));
+  EXPECT_GE(t.elapsed(), 95);
+  EXPECT_LT(t.elapsed(), 1000);
+}
+
+TEST(Clock, ElapsedAcrossTheWrap) {
+  quint32 now = 5;
+  setTickSource([&] { return now; });
+  // Started 10 ms before the 31-bit clock passed 2147483647 and began again at 0: one more.
+  EXPECT_EQ(ElapsedMs(0x7FFFFFFF - 9), 15 + 1);
+  now = 100;
+  EXPECT_EQ(ElapsedMs(40), 60);
+  setTickSource({});
+}
+
+TEST(Numbers, LeadingNumberTable) {
+  struct Case {
+    const char *text;
+    double value;
+  } cases[] = {{"  42abc", 42}, {"-3.5", -3.5}, {"1e3", 1000}, {"250ms", 250}, {"abc", 0},
+               {"", 0},         {"+.5", 0.5},   {"2e", 2},     {"7.", 7}};
+  for (const auto &c : cases) EXPECT_DOUBLE_EQ(ReadLeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text;
+  EXPECT_EQ(ToInt16(2.5), 2);
+  EXPECT_EQ(ToInt16(3.5), 4);
+  EXPECT_EQ(ToInt16(-2.5), -2);
+  EXPECT_EQ(ToInt16(1e9), 32767);
+  EXPECT_EQ(ToInt32(-1e12), INT32_MIN);
+  EXPECT_TRUE(ReadTruth("TRUE"));
+  EXPECT_FALSE(ReadTruth("false", true));
+  EXPECT_TRUE(ReadTruth("-1"));
+  EXPECT_FALSE(ReadTruth("0", true));
+  EXPECT_TRUE(ReadTruth("junk", true));
+}
+
+TEST(Colors, BgrAndTwips) {
+  EXPECT_EQ(colorFromBgr(0xC00000), QColor(0, 0, 0xC0));
+  EXPECT_EQ(bgrFromColor(QColor(1, 2, 3)), 0x030201u);
+  EXPECT_EQ(parseBgrText("&HC00000", 0), 0xC00000u);
+  EXPECT_EQ(twipsToPx(1440), 96);
+  // Neighbours meet when edges are converted.
+  const QRect a = twipsRectToPx(0, 0, 1000, 100), b = twipsRectToPx(1000, 0, 1000, 100);
+  EXPECT_EQ(a.right() + 1, b.left());
+}
+
+TEST(SettingsStore, KeysCompareWithoutCaseAndValuesStayVerbatim) {
+  test::TempConfig cfg;
+  EXPECT_FALSE(FindSetting("Zerl", "Startup", "CurrentDevice").has_value());
+  ASSERT_TRUE(SaveSetting("Zerl", "Startup", "CurrentDevice", "3"));
+  EXPECT_EQ(GetSetting("Zerl", "startup", "currentDevice"), "3");
+  const QString odd = QStringLiteral(" a,b\\c  \"q\" ");
+  SaveSetting("Zerl", "Startup", "Odd", odd);
+  EXPECT_EQ(GetSetting("Zerl", "Startup", "Odd"), odd);
+  SaveSetting("Zerl", "Startup", "Empty", "");
+  EXPECT_TRUE(FindSetting("Zerl", "Startup", "Empty").has_value());
+  EXPECT_EQ(GetSetting("Zerl", "Startup", "Missing", "dflt"), "dflt");
+  // A write under another spelling keeps the stored one.
+  SaveSetting("Zerl", "STARTUP", "currentdevice", "4");
+  QFile f(settingsFilePath("Zerl"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  EXPECT_TRUE(text.contains("CurrentDevice=4\r\n")) << text.constData();
+  EXPECT_TRUE(DeleteSetting("Zerl", "Startup", "CURRENTDEVICE"));
+  EXPECT_FALSE(FindSetting("Zerl", "Startup", "CurrentDevice").has_value());
+  // Separate application names are separate files.
+  EXPECT_FALSE(FindSetting("Zerl2", "Startup", "Odd").has_value());
+}
