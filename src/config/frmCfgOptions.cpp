@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -50,7 +51,9 @@ frmCfgOptions::frmCfgOptions(QWidget *owner) : QDialog(owner) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   buildUi();
   loadValues();
-  setFixedSize(sizeHint().expandedTo(QSize(430, 240)));
+  // Wide enough for all seven tabs side by side.
+  m_tabs->setUsesScrollButtons(false);
+  setFixedSize(sizeHint().expandedTo(QSize(m_tabs->tabBar()->sizeHint().width() + 30, 240)));
 }
 
 void frmCfgOptions::buildUi() {
