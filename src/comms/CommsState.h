@@ -41,9 +41,6 @@ struct CommsState {
   qint16 ActiveRetries = 2;
   bool Rs485TwoWire = false;
 
-  // A top-level bus operation is running (BusGuard.h).
-  bool BusOperationActive = false;
-
   // Raw comms log.
   bool CommsLogOpen = false;
   QString CommsLogPath;

@@ -1,13 +1,16 @@
 // The send loop of a user button. Apart from the pure rules in UserButtons.cpp because it runs
 // the link layer.
 #include "common/AppState.h"
-#include "comms/BusGuard.h"
 #include "comms/CommsState.h"
 #include "comms/ZerlRoutines.h"
 #include "mainwindow/UserButtons.h"
 #include "platform/Pump.h"
 
 namespace zerl {
+
+// TEMP until the notation lands with the link layer.
+void TextToCommand(const QString &text, const QString &insert);
+QString ToDisplayNotation(const QString &text);
 
 namespace {
 qint16 setInUse() {
@@ -18,9 +21,7 @@ float repeatTimeOf(int n) { return appState().UserButtons[size_t(n - 1)].RepeatT
 } // namespace
 
 bool UserButtonSender::SendUserButton(int n) {
-  if (n < 1 || n > 4 || m_sending) return false;
-  BusOperation bus;
-  if (!bus.acquired()) return false;
+  if (n < 1 || n > 4 || m_sending || m_host.busOperationRunning()) return false;
   m_sending = true;
 
   m_host.disableControls();
@@ -90,7 +91,7 @@ void UserButtonSender::ServiceInsertEnter() {
     st.InsertEnterPending = false; // the running repeat sends the new value next
     return;
   }
-  if (m_sending || BusBusy()) return; // held until the bus is free
+  if (m_sending || m_host.busOperationRunning()) return; // held until the bus is free
   st.InsertEnterPending = false;
   SendUserButton(st.UserButtonIndex >= 1 && st.UserButtonIndex <= 4 ? st.UserButtonIndex : 1);
 }

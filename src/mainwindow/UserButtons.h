@@ -57,6 +57,8 @@ private:
 class UserButtonHost {
 public:
   virtual ~UserButtonHost() = default;
+  // A bus operation runs (the main window's busy state, the one guard of them all).
+  virtual bool busOperationRunning() const = 0;
   virtual void disableControls() = 0; // cmdEndRepeat stays enabled
   virtual void enableControls() = 0;
   virtual void setEndRepeatVisible(bool visible) = 0;

@@ -77,7 +77,7 @@ TEST(SetButtonsDialog, RepeatTimeCheckAndPlacement) {
   // Centred just below the main window.
   EXPECT_EQ(SetButtonsPlacement(QRect(3000, 2000, 6900, 6300), dlg, 15000), QPoint(3517, 8300));
   // Near the bottom of the screen: just above it.
-  EXPECT_EQ(SetButtonsPlacement(QRect(3000, 8000, 6900, 6300), dlg, 15000), QPoint(3517, 5600));
+  EXPECT_EQ(SetButtonsPlacement(QRect(3000, 8000, 6900, 6700), dlg, 15000), QPoint(3517, 5600));
   // The 400 twips margin: a top of exactly screen - 400 still goes below.
   EXPECT_EQ(SetButtonsPlacement(QRect(0, 0, 5865, 14600), dlg, 15000), QPoint(0, 14600));
   EXPECT_EQ(SetButtonsPlacement(QRect(0, 0, 5865, 14601), dlg, 15000), QPoint(0, -2400));
