@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <cmath>
 
-#include "comms/CommsState.h"
-#include "comms/ZerlRoutines.h"
 #include "common/Utilities.h"
 #include "config/clsIni.h"
 #include "platform/Dialogs.h"
@@ -26,9 +24,11 @@ const QString kIniInvalid = QStringLiteral("The ZERL.INI file is invalid");
 
 bool isTag(QChar c) { return IsLetterOrSymbol(QString(c)); }
 
+} // namespace
+
 // Everything derived from an identity; cleared before each identification so that an earlier
 // instrument's options or counts can never pass for this one's.
-void clearDerived(InstrumentState &s) {
+void ClearIdentityCells(InstrumentState &s) {
   s.InstrumentModel.clear();
   s.InstrumentSection.clear();
   s.InstrumentTests = 0;
@@ -38,6 +38,8 @@ void clearDerived(InstrumentState &s) {
   s.InstrumentSerialNo.clear();
   s.CountNotes.clear();
 }
+
+namespace {
 
 // The first character of a key value naming a tag, or a null character.
 QChar tagOf(const QString &value) {
@@ -81,7 +83,7 @@ QString IdentityField(const QString &identity, QChar tag) {
 
 qint16 ClampCount(double value, const QString &what, QStringList *notes) {
   if (std::isnan(value)) value = 0;
-  if (value >= 0 && value <= kMaxBlockEntries) return qBound<qint16>(0, ToInt16(value), 999);
+  if (value >= 0 && value <= kMaxBlockEntries) return qint16(qBound(0, int(ToInt16(value)), kMaxBlockEntries));
   const qint16 used = value < 0 ? 0 : qint16(kMaxBlockEntries);
   if (notes)
     notes->append(what + QStringLiteral(": count ") + NumberText(value) +
@@ -125,35 +127,8 @@ BlockDefinition ParseBlockDefinition(const QString &definition, const QString &i
   return b;
 }
 
-void IdentifyInstrument() {
-  InstrumentState &s = storage();
-  s.InstrumentIdentity.clear();
-  clearDerived(s);
-  CommsState &c = commsState();
-  c.CommandText = QStringLiteral("I000") + QChar(ENQ);
-  qint16 device = kCurrentDeviceArg;
-  ZerlTransact(device);
-  if (c.CommsError != CommsOk) {
-    ShowCommsError(false, false);
-    return;
-  }
-  QString reply = c.ReplyText;
-  // The identity is written into data files as one line: a reply with control characters
-  // (an ACK alone, line breaks) is no identity.
-  for (QChar ch : reply) {
-    if (ch.unicode() < 32) {
-      MsgBox(QStringLiteral("The instrument's identity reply is not valid."), MsgButtons::Ok,
-             MsgIcon::Critical);
-      return;
-    }
-  }
-  reply = RewriteLegacyIdentity(reply);
-  s.InstrumentIdentity = QStringLiteral("I000") + reply;
-  ParseInstrumentIdentity();
-}
-
 void ParseInstrumentIdentity() {
-  clearDerived(storage());
+  ClearIdentityCells(storage());
   clsIni ini;
   if (!LoadZerlIni(ini)) return;
   ParseInstrumentIdentity(ini);
@@ -161,7 +136,7 @@ void ParseInstrumentIdentity() {
 
 void ParseInstrumentIdentity(clsIni &ini) {
   InstrumentState &s = storage();
-  clearDerived(s);
+  ClearIdentityCells(s);
   const QString &id = s.InstrumentIdentity;
 
   const QString a = IdentityField(id, QLatin1Char('a')).toUpper();
@@ -238,12 +213,6 @@ QString InstrumentInfoText() {
   if (!s.InstrumentSerialNo.isEmpty())
     text += QStringLiteral("\r\nSerial No: ") + s.InstrumentSerialNo;
   return text;
-}
-
-void ShowInstrumentInfo() {
-  IdentifyInstrument();
-  if (storage().InstrumentIdentity.isEmpty()) return;
-  MsgBox(InstrumentInfoText(), MsgButtons::Ok, MsgIcon::None, QStringLiteral("Instrument Info"));
 }
 
 } // namespace zerl

@@ -31,6 +31,9 @@ struct InstrumentState {
 InstrumentState &instrumentState();
 void resetInstrumentState();
 
+// Clears every cell derived from an identity (not the identity itself).
+void ClearIdentityCells(InstrumentState &s);
+
 // The path of "zerl.ini" in force.
 QString ZerlIniFilePath();
 // Loads "zerl.ini" read-only; false, after the critical box "The ZERL.INI file is invalid",

@@ -1,4 +1,5 @@
 // Reading data and configuration files as the sender sees them, and the reader's file layout.
+#include "comms/CommsState.h"
 #include "comms/DataFiles.h"
 
 #include <gtest/gtest.h>

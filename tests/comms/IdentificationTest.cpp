@@ -241,3 +241,20 @@ TEST(InstrumentInfo, TextOfTheInfoBox) {
   EXPECT_EQ(InstrumentInfoText(), QStringLiteral("ZT640, 1 Test, PT100, Relay"));
   resetInstrumentState();
 }
+
+TEST(ShippedDefinitionFile, KnowsTheDemoInstrument) {
+  resetInstrumentState();
+  ScriptedDialogs dialogs;
+  // The copy the build puts beside the program.
+  instrumentState().ZerlIniPath = QStringLiteral(ZERL_BUILD_DIR "/zerl.ini");
+  instrumentState().InstrumentIdentity = QStringLiteral("I000a\"ZT640\"b\"2.10\"c4711d1e0t8s3");
+  ParseInstrumentIdentity();
+  EXPECT_TRUE(dialogs.calls.isEmpty());
+  EXPECT_EQ(InstrumentInfoText(),
+            QStringLiteral("ZT640, 3 Sequences, 8 Tests, PT100, None\r\nGUI: 2.10\r\nSerial No: 4711"));
+  clsIni ini;
+  ASSERT_TRUE(ini.iniLoad(instrumentState().ZerlIniPath, true));
+  EXPECT_EQ(ini.iniGetKeyValue(QStringLiteral("ZT64"), QStringLiteral("Data3")),
+            QStringLiteral("T001,8t"));
+  resetInstrumentState();
+}
