@@ -1,9 +1,9 @@
 #include "config/SetCommsLogic.h"
 
-#include "platform/ComMap.h"
 #include "platform/Numbers.h"
+#include "platform/cRegistry.h"
 
-#include <QFileInfo>
+#include <QVariant>
 #include <cstdlib>
 
 namespace zerl {
@@ -43,10 +43,19 @@ QString CleanIpText(const QString &typed) {
 }
 
 QStringList SystemSerialPortNames() {
+  cRegistry reg;
+  reg.ClassKey = HKEY_LOCAL_MACHINE;
+  reg.SectionKey = QStringLiteral("HARDWARE\\DEVICEMAP\\SERIALCOMM");
+  QStringList names;
+  qint32 count = 0;
+  reg.EnumerateValues(names, count);
   QStringList out;
-  const auto map = ComPortMap();
-  for (auto it = map.cbegin(); it != map.cend(); ++it)
-    if (QFileInfo::exists(it.value())) out << QStringLiteral("COM%1").arg(it.key());
+  for (const QString &name : names) {
+    reg.ValueKey = name;
+    reg.ValueType = REG_SZ;
+    const QVariant v = reg.Value();
+    if (v.typeId() == QMetaType::QString) out << v.toString().toUpper();
+  }
   return out;
 }
 

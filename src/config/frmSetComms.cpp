@@ -4,6 +4,7 @@
 #include "config/DeviceTable.h"
 #include "config/LeaveWatch.h"
 #include "config/frmCfgOptions.h"
+#include "config/frmPortManager.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
@@ -25,8 +26,6 @@
 #include <QVBoxLayout>
 
 namespace zerl {
-void SaveDeviceTable(); // PENDING: declared by the device table
-
 
 namespace {
 // Column widths in pixels: Device, Description, I/D, Log, COM or TCP/IP, COM Port, Baud Rate,
@@ -34,8 +33,6 @@ namespace {
 constexpr int kWidths[] = {52, 150, 34, 30, 96, 76, 76, 76, 112, 56};
 const char *kHeadings[] = {"Device",    "Description", "I/D",         "Log",        "COM or TCP/IP",
                            "COM Port",  "Baud Rate",   "Data/Parity", "IP Address", "TCP Port"};
-const char *kBauds[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
-const char *kParities[] = {"8,None", "7,Even", "7,Odd", "8,Even", "8,Odd"};
 
 QString arrayName(const char *name, int i) {
   return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
@@ -84,8 +81,7 @@ frmSetComms::frmSetComms(QWidget *owner, PortNameSource source)
                  Qt::WindowTitleHint);
   setModal(true);
 
-  m_baud3M = ReadTruth(GetSetting(appState().SettingsAppName, QStringLiteral("Startup"),
-                                  QStringLiteral("Baud3M"), QStringLiteral("0")));
+  m_baud3M = Baud3MAllowed();
   m_updating = true;
 
   auto *outer = new QVBoxLayout(this);
@@ -134,6 +130,9 @@ frmSetComms::frmSetComms(QWidget *owner, PortNameSource source)
   m_timer->setObjectName(QStringLiteral("Timer1"));
   m_timer->setInterval(100);
   connect(m_timer, &QTimer::timeout, this, &frmSetComms::pollSerialPorts);
+
+  // The port-change indicator opens the serial-port window, unless something else stands in.
+  if (!shellHooks().deviceManager) InstallPortManagerWindow();
 
   m_updating = false;
   setFixedSize(sizeHint());
@@ -226,15 +225,15 @@ void frmSetComms::buildRow(int i, QWidget *page) {
   r.baud = new QComboBox(r.frame);
   r.baud->setObjectName(arrayName("cbBaudSelect", i));
   r.baud->setToolTip(QStringLiteral("Select Comms Rate"));
-  for (const char *b : kBauds) r.baud->addItem(QString::fromLatin1(b));
-  if (m_baud3M) r.baud->addItem(QStringLiteral("3000000"));
+  // The ninth rate only while "Baud3M" allows it.
+  r.baud->addItems(BaudListTexts().mid(0, m_baud3M ? kBaudTableSize : kBaudTableSize - 1));
   r.baud->setFixedWidth(kWidths[6]);
   fl->addWidget(r.baud);
 
   r.parity = new QComboBox(r.frame);
   r.parity->setObjectName(arrayName("cbParitySelect", i));
   r.parity->setToolTip(QStringLiteral("Select Comms Parity"));
-  for (const char *p : kParities) r.parity->addItem(QString::fromLatin1(p));
+  r.parity->addItems(DataParityListTexts());
   r.parity->setFixedWidth(kWidths[7]);
   fl->addWidget(r.parity);
 
@@ -496,8 +495,7 @@ bool frmSetComms::exitDialog() {
   }
   m_timer->stop();
   SaveDeviceTable();
-  hide();
-  setResult(QDialog::Accepted);
+  done(QDialog::Accepted); // hiding ends the modal showing
   return true;
 }
 

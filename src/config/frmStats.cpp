@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/Utilities.h"
 #include "comms/CommsState.h"
+#include "comms/LinkHost.h"
 #include "comms/ZerlRoutines.h"
 #include "config/StatsLogic.h"
 #include "platform/Dialogs.h"
@@ -10,7 +11,6 @@
 #include "platform/SettingsStore.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -141,11 +141,7 @@ void frmStats::toggleLog() {
   const FileDialogResult r = dialogs().saveFile(req);
   if (!r.accepted || r.path.isEmpty()) return;
   // A new log or an emptied one; a file that cannot be written leaves the log off.
-  QFile f(r.path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  f.close();
-  commsState().CommsLogPath = r.path;
-  commsState().CommsLogOpen = true;
+  if (!linkHost().openCommsLog(r.path)) return;
   SaveSetting(app, QStringLiteral("Startup"), QStringLiteral("Data Path"),
               QFileInfo(r.path).absolutePath());
   m_log->setText(QStringLiteral("Logging"));
@@ -153,7 +149,7 @@ void frmStats::toggleLog() {
 
 void frmStats::stopLog() {
   if (!commsState().CommsLogOpen) return;
-  commsState().CommsLogOpen = false;
+  linkHost().closeCommsLog();
   if (m_log) m_log->setText(QStringLiteral("Log Comms"));
 }
 

@@ -9,12 +9,14 @@
 #include "platform/Colors.h"
 #include "platform/ComMap.h"
 #include "platform/Pump.h"
+#include "platform/ShellRoutines.h"
 #include "platform/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -286,6 +288,16 @@ TEST_F(SetComms, WatchShowsPortsComingAndGoingThroughTheComMap) {
   SetComPortDevicePath(14, link14);
   ASSERT_TRUE(pumpUntil([&] { return indicator->text() == "COM14"; }, 3000));
   EXPECT_EQ(colour(), kBgrGreen);
+
+  // A double-click on the indicator opens the serial-port window and empties it.
+  int opened = 0;
+  shellHooks().deviceManager = [&] { ++opened; };
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(indicator, &dbl);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(indicator->text(), "");
+  resetShellHooks();
   d.hide();
 }
 
