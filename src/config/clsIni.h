@@ -1,5 +1,7 @@
 #pragma once
 // Reader of every INI-format file of the program (zerl.ini, templates, the settings import).
+// Lookups may add to the lines held in memory (a missing section, a default value); nothing is
+// written to the file unless iniSave is called on an object loaded for writing.
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -7,7 +9,8 @@
 
 namespace zerl {
 
-// A key is either a name (prefix-matched) or a 1-based ordinal among the section's key lines.
+// A key is either a name (prefix-matched, with case) or a 1-based ordinal among the section's
+// key lines. Pass an ordinal as qint16: any other number is not accepted as a key.
 using IniKey = std::variant<QString, qint16>;
 
 class clsIni {
@@ -23,11 +26,17 @@ public:
 
   // Read access for tests and diagnostics.
   const QStringList &lines() const { return IniLines; }
+  int iniLineCount() const { return int(IniLines.size()); }
   const QString &fileName() const { return IniFileName; }
+  bool readOnly() const { return IniReadOnly; }
+
+  // A key-start character: A-Z, a-z, 0-9 or one of # $ % & ' ( ) *.
+  static bool iniIsKeyStart(QChar c);
 
 private:
   int iniFindSection(const QString &name);
   int iniFindKey(const IniKey &key, int firstLine) const;
+  bool isHeader(int line) const;
 
   QString IniFileName;
   bool IniReadOnly = false;

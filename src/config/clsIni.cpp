@@ -1,0 +1,167 @@
+#include "config/clsIni.h"
+
+#include "platform/Dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace zerl {
+
+namespace {
+
+QString keyText(const IniKey &key) {
+  if (const auto *name = std::get_if<QString>(&key)) return *name;
+  return QString::number(std::get<qint16>(key));
+}
+
+// Cuts the file into lines. CR LF, CR and LF each end a line. The end of the data is tested
+// before each line, so data ending in CR LF yields one last empty line, as it always has.
+QStringList splitLines(const QByteArray &data) {
+  QStringList lines;
+  const qsizetype n = data.size();
+  qsizetype i = 0;
+  while (i < n) {
+    QByteArray line;
+    while (i < n) {
+      const char c = data.at(i++);
+      if (c == '\r') break;
+      if (c == '\n') {
+        // The LF of a CR LF: the CR has ended the line already.
+        if (line.isEmpty() && i >= 2 && data.at(i - 2) == '\r') continue;
+        break;
+      }
+      line += c;
+    }
+    lines.append(QString::fromLatin1(line));
+  }
+  return lines;
+}
+
+} // namespace
+
+bool clsIni::iniIsKeyStart(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+         (u >= '#' && u <= '*');
+}
+
+bool clsIni::isHeader(int line) const { return IniLines.at(line).startsWith(QLatin1Char('[')); }
+
+bool clsIni::iniLoad(const QString &fileName, bool readOnly) {
+  IniLines.clear();
+  IniSectionStarts.clear();
+  IniSectionCount = 0;
+  IniFileName = fileName;
+  IniReadOnly = readOnly;
+
+  QFile f(fileName);
+  if (QFileInfo(fileName).isDir() || !f.open(QIODevice::ReadOnly)) {
+    MsgBox(QStringLiteral("Error loading ini file:\r\n") + fileName, MsgButtons::Ok,
+           MsgIcon::Critical);
+    return false;
+  }
+  const QStringList all = splitLines(f.readAll());
+  f.close();
+  for (const QString &line : all) {
+    if (line.startsWith(QLatin1Char('['))) {
+      IniSectionStarts.append(int(IniLines.size()));
+      ++IniSectionCount;
+      IniLines.append(line);
+    } else if (!readOnly || (!line.isEmpty() && iniIsKeyStart(line.at(0)))) {
+      IniLines.append(line);
+    }
+  }
+  return true;
+}
+
+void clsIni::iniSave() {
+  if (IniReadOnly) return;
+  QSaveFile out(IniFileName);
+  if (!out.open(QIODevice::WriteOnly)) return;
+  for (const QString &line : IniLines)
+    out.write(line.toLatin1() + "\r\n");
+  out.commit();
+}
+
+int clsIni::iniFindSection(const QString &name) {
+  for (int s = 0; s < IniSectionCount; ++s) {
+    const QString &header = IniLines.at(IniSectionStarts.at(s));
+    // A header without "]" takes the rest of its line as its name.
+    const qsizetype close = header.indexOf(QLatin1Char(']'), 1);
+    const QString sectionName = close < 0 ? header.mid(1) : header.mid(1, close - 1);
+    if (sectionName.compare(name, Qt::CaseInsensitive) == 0) return IniSectionStarts.at(s);
+  }
+  IniLines.append(QLatin1Char('[') + name + QLatin1Char(']'));
+  IniSectionStarts.append(int(IniLines.size()) - 1);
+  ++IniSectionCount;
+  return int(IniLines.size()) - 1;
+}
+
+int clsIni::iniFindKey(const IniKey &key, int firstLine) const {
+  int count = 0;
+  for (int i = firstLine; i < int(IniLines.size()); ++i) {
+    const QString &line = IniLines.at(i);
+    if (line.isEmpty()) continue;
+    if (line.startsWith(QLatin1Char('['))) return -1;
+    if (const auto *ordinal = std::get_if<qint16>(&key)) {
+      if (iniIsKeyStart(line.at(0)) && ++count == *ordinal) return i;
+    } else {
+      // Prefix match, with case: Data1 finds a Data10= line standing before it.
+      const QString &name = std::get<QString>(key);
+      if (line.contains(QLatin1Char('=')) && line.startsWith(name, Qt::CaseSensitive)) return i;
+    }
+  }
+  return -1;
+}
+
+QString clsIni::iniGetKeyValue(const QString &section, const IniKey &key,
+                               const QString &defaultValue) {
+  const int header = iniFindSection(section);
+  const int line = iniFindKey(key, header + 1);
+  if (line >= 0) {
+    const QString &text = IniLines.at(line);
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
+    return eq < 0 ? text : text.mid(eq + 1);
+  }
+  if (!defaultValue.isEmpty()) iniSetKeyValue(section, key, defaultValue);
+  return defaultValue;
+}
+
+void clsIni::iniSetKeyValue(const QString &section, const IniKey &key, const QString &value) {
+  const int header = iniFindSection(section);
+  const int line = iniFindKey(key, header + 1);
+  const QString text = keyText(key) + QLatin1Char('=') + value;
+  if (line >= 0) {
+    IniLines[line] = text;
+    return;
+  }
+  const int at = header + 1;
+  IniLines.insert(at, text);
+  for (int &start : IniSectionStarts)
+    if (start >= at) ++start;
+}
+
+QString clsIni::iniGetKeyName(const QString &section, int keyNumber) {
+  const int header = iniFindSection(section);
+  if (keyNumber < 1 || keyNumber > 32767) return {};
+  const int line = iniFindKey(IniKey(qint16(keyNumber)), header + 1);
+  if (line < 0) return {};
+  // A key line without "=" is all name.
+  const QString &text = IniLines.at(line);
+  const qsizetype eq = text.indexOf(QLatin1Char('='));
+  return eq < 0 ? text : text.left(eq);
+}
+
+int clsIni::iniGetNumKeys(const QString &section) {
+  const int header = iniFindSection(section);
+  int count = 0;
+  for (int i = header + 1; i < int(IniLines.size()); ++i) {
+    const QString &line = IniLines.at(i);
+    if (line.startsWith(QLatin1Char('['))) break;
+    if (!line.isEmpty() && iniIsKeyStart(line.at(0))) ++count;
+  }
+  return count;
+}
+
+} // namespace zerl
