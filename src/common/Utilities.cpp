@@ -3,8 +3,8 @@
 #include "common/AppState.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
-#include "platform/Regional.h"
 #include "platform/SettingsStore.h"
+#include "platform/cRegistry.h"
 
 #include <QStandardPaths>
 #include <QStringList>
@@ -48,7 +48,8 @@ QString GetTaggedValue(const QString &text, QChar tag, int start) {
     return close < 0 ? text.mid(valueStart) : text.mid(valueStart, close - valueStart + 1);
   }
   int end = valueStart;
-  while (end < n && !isTagChar(text.at(end))) ++end;
+  while (end < n && !isTagChar(text.at(end)))
+    ++end;
   return text.mid(valueStart, end - valueStart);
 }
 
@@ -106,17 +107,21 @@ bool IsLetterOrSymbol(const QString &text) {
 
 void LoadCsvSeparators() {
   AppState &s = appState();
-  const QString local =
-      GetSetting(s.SettingsAppName, QStringLiteral("Datalog"), QStringLiteral("csvLocal"),
-                 QStringLiteral("True"));
+  const QString local = GetSetting(s.SettingsAppName, QStringLiteral("Datalog"),
+                                   QStringLiteral("csvLocal"), QStringLiteral("True"));
   if (!ReadTruth(local, true)) {
     s.CsvListSeparator = QStringLiteral(",");
     s.CsvDecimalSymbol = QStringLiteral(".");
     return;
   }
+  cRegistry reg;
+  reg.ClassKey = HKEY_CURRENT_USER;
+  reg.SectionKey = QStringLiteral("Control Panel\\International");
+  reg.ValueKey = QStringLiteral("sList");
+  const QString list = reg.Value().toString();
+  reg.ValueKey = QStringLiteral("sDecimal");
+  const QString dec = reg.Value().toString();
   // Missing regional values fall back to the plain separators.
-  const QString list = regionalListSeparator();
-  const QString dec = regionalDecimalSymbol();
   s.CsvListSeparator = list.isEmpty() ? QStringLiteral(",") : list;
   s.CsvDecimalSymbol = dec.isEmpty() ? QStringLiteral(".") : dec;
 }
@@ -131,8 +136,10 @@ QString ReplyToCsv(const QString &text) {
     if (c == kQuote) {
       quoted = !quoted;
     } else if (!quoted) {
-      if (isTagChar(c)) c = sep;
-      else if (c == QLatin1Char('.')) c = dec;
+      if (isTagChar(c))
+        c = sep;
+      else if (c == QLatin1Char('.'))
+        c = dec;
     }
   }
   if (out.startsWith(sep)) out.remove(0, 1);
@@ -147,9 +154,12 @@ QString LocaliseCsvText(const QString &text) {
   QString out = text;
   bool quoted = false;
   for (QChar &c : out) {
-    if (c == kQuote) quoted = !quoted;
-    else if (!quoted && c == QLatin1Char(',')) c = sep;
-    else if (!quoted && c == QLatin1Char('.')) c = dec;
+    if (c == kQuote)
+      quoted = !quoted;
+    else if (!quoted && c == QLatin1Char(','))
+      c = sep;
+    else if (!quoted && c == QLatin1Char('.'))
+      c = dec;
   }
   return out;
 }
@@ -164,7 +174,8 @@ QString GetVersionString() {
 void SplitArguments(const QString &text) {
   AppState &s = appState();
   s.CommandArgCount = 0;
-  for (QString &w : s.CommandArgs) w.clear();
+  for (QString &w : s.CommandArgs)
+    w.clear();
   bool quoted = false;
   bool open = false;
   for (const QChar c : text) {

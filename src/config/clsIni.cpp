@@ -79,7 +79,8 @@ void clsIni::iniSave() {
   if (IniReadOnly) return;
   QSaveFile out(IniFileName);
   if (!out.open(QIODevice::WriteOnly)) return;
-  for (const QString &line : IniLines) out.write(line.toLatin1() + "\r\n");
+  for (const QString &line : IniLines)
+    out.write(line.toLatin1() + "\r\n");
   out.commit();
 }
 

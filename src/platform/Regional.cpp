@@ -11,8 +11,7 @@ QString regionalDecimalSymbol() {
 }
 
 QString regionalListSeparator() {
-  return regionalDecimalSymbol() == QLatin1String(",") ? QStringLiteral(";")
-                                                      : QStringLiteral(",");
+  return regionalDecimalSymbol() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
 }
 
 } // namespace zerl

@@ -1,8 +1,8 @@
-#include "common/AppState.h"
 #include "common/Utilities.h"
-#include "platform/SettingsStore.h"
 #include "ScriptedDialogs.h"
 #include "TempConfig.h"
+#include "common/AppState.h"
+#include "platform/SettingsStore.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -30,12 +30,12 @@ TEST(Utilities, GetTaggedValueTable) {
       {"a\"x b2\"b12.5c3", 'b', 1, "12.5"},
       {"a\"x b2\"b12.5c3", 'a', 1, "\"x b2\""},
       {"a\"x b2\"b12.5c3", 'c', 1, "3"},
-      {"a\"zz\"b1", 'z', 1, ""},       // only inside a quoted text
-      {"Zb1", 'z', 1, ""},             // case matters
-      {"b1c2b3", 'b', 3, "3"},         // scan from the start position
-      {"x-12#5", 'x', 1, "-12"},       // '#' is a tag character too
-      {"x1 2 3", 'x', 1, "1 2 3"},     // the value runs to the next tag character
-      {"a\"open", 'a', 1, "\"open"},   // an unclosed quote runs to the end
+      {"a\"zz\"b1", 'z', 1, ""},     // only inside a quoted text
+      {"Zb1", 'z', 1, ""},           // case matters
+      {"b1c2b3", 'b', 3, "3"},       // scan from the start position
+      {"x-12#5", 'x', 1, "-12"},     // '#' is a tag character too
+      {"x1 2 3", 'x', 1, "1 2 3"},   // the value runs to the next tag character
+      {"a\"open", 'a', 1, "\"open"}, // an unclosed quote runs to the end
       {"", 'a', 1, ""},
       {"a1", 'a', 9, ""},
   };
@@ -76,9 +76,9 @@ TEST(Utilities, OrderedListLabels) {
       {"Mode,x,Off,0,On,1,Auto,2", 1, "On"},
       {"Mode,x,Off,0,On,1,Auto,2", 0, "Off"},
       {"Mode,x,Off,0,On,1,Auto,2", 5, ""},
-      {"Mode,x,A,1,B,1", 1, "B"},           // the last equal value wins
-      {"Mode,,x,,Off,0,On,-3", -3, "On"},   // empty fields are skipped
-      {"Mode,x,Off,0,Odd", 0, "Off"},       // a label without a value is ignored
+      {"Mode,x,A,1,B,1", 1, "B"},         // the last equal value wins
+      {"Mode,,x,,Off,0,On,-3", -3, "On"}, // empty fields are skipped
+      {"Mode,x,Off,0,Odd", 0, "Off"},     // a label without a value is ignored
   };
   for (const auto &c : cases)
     EXPECT_EQ(LookupOrderedListLabel(QString::fromLatin1(c.list), c.value),
@@ -86,8 +86,10 @@ TEST(Utilities, OrderedListLabels) {
         << c.list;
   EXPECT_TRUE(dlg.calls.isEmpty());
 
-  const char *bad[][2] = {{"Mode,x,Off,zero", "zero"}, {"Mode,x,Off,00", "00"},
-                          {"Mode,x,Off,1.5", "1.5"},   {"Mode,x,Off,40000", "40000"}};
+  const char *bad[][2] = {{"Mode,x,Off,zero", "zero"},
+                          {"Mode,x,Off,00", "00"},
+                          {"Mode,x,Off,1.5", "1.5"},
+                          {"Mode,x,Off,40000", "40000"}};
   for (const auto &b : bad) {
     dlg.calls.clear();
     EXPECT_EQ(LookupOrderedListLabel(QString::fromLatin1(b[0]), 0), "Invalid") << b[0];
@@ -102,8 +104,10 @@ TEST(Utilities, OrderedListLabels) {
 TEST(Utilities, IsLetterOrSymbolTable) {
   const char *yes[] = {"a", "z", "A", "Z", "#", "*", "'", "ab", "Apple"};
   const char *no[] = {"", "0", "9", "\"", "+", "[", "`", "{", "z1", "Zebra", " "};
-  for (const char *t : yes) EXPECT_TRUE(IsLetterOrSymbol(QString::fromLatin1(t))) << t;
-  for (const char *t : no) EXPECT_FALSE(IsLetterOrSymbol(QString::fromLatin1(t))) << t;
+  for (const char *t : yes)
+    EXPECT_TRUE(IsLetterOrSymbol(QString::fromLatin1(t))) << t;
+  for (const char *t : no)
+    EXPECT_FALSE(IsLetterOrSymbol(QString::fromLatin1(t))) << t;
   EXPECT_FALSE(IsLetterOrSymbol(QString(QChar(0xE9)))) << "accented letters are not tags";
 }
 
@@ -145,8 +149,10 @@ TEST(Utilities, CsvSeparatorsFollowTheLocaleAndTheSetting) {
   };
   for (const auto &c : cases) {
     QLocale::setDefault(c.locale);
-    if (c.csvLocal) SaveSetting("Zerl", "Datalog", "csvLocal", QString::fromLatin1(c.csvLocal));
-    else DeleteSetting("Zerl", "Datalog", "csvLocal");
+    if (c.csvLocal)
+      SaveSetting("Zerl", "Datalog", "csvLocal", QString::fromLatin1(c.csvLocal));
+    else
+      DeleteSetting("Zerl", "Datalog", "csvLocal");
     LoadCsvSeparators();
     EXPECT_EQ(appState().CsvListSeparator, c.list) << c.locale.name().toStdString() << c.csvLocal;
     EXPECT_EQ(appState().CsvDecimalSymbol, c.dec) << c.locale.name().toStdString();
@@ -183,9 +189,8 @@ TEST(Utilities, SplitArgumentsTable) {
 }
 
 TEST(Utilities, QuotesVersionAndDocuments) {
-  const char *strip[][2] = {{"\"a b\"", "a b"}, {"\"a", "\"a"}, {"a\"", "a\""},
-                            {"\"\"", ""},       {"\"", ""},     {"", ""},
-                            {"plain", "plain"}};
+  const char *strip[][2] = {{"\"a b\"", "a b"}, {"\"a", "\"a"}, {"a\"", "a\""},    {"\"\"", ""},
+                            {"\"", ""},         {"", ""},       {"plain", "plain"}};
   for (const auto &s : strip)
     EXPECT_EQ(StripQuotes(QString::fromLatin1(s[0])), QString::fromLatin1(s[1])) << s[0];
   EXPECT_EQ(AddQuotes("a b"), "\"a b\"");

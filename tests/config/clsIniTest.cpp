@@ -61,16 +61,15 @@ TEST(clsIni, KeyLookupTable) {
     const char *key;
     const char *value;
   } cases[] = {
-      {"Data", "Data1", "ten"},   // the first line beginning Data1 is Data10=
-      {"Data", "Data10", "ten"},  //
-      {"data", "Cmd", "a=b"},     // everything after the first "="
-      {"Data", "Indented", ""},   // blanks are not trimmed...
-      {"Data", " Indented", "x"}, // ...on either side
-      {"Data", "Flag", ""},       // a line without "=" is no match by name
-      {"Data", "Key", ""},        // another section's key
+      {"Data", "Data1", "ten"},    // the first line beginning Data1 is Data10=
+      {"Data", "Data10", "ten"},   //
+      {"data", "Cmd", "a=b"},      // everything after the first "="
+      {"Data", "Indented", ""},    // blanks are not trimmed...
+      {"Data", " Indented", "x"},  // ...on either side
+      {"Data", "Flag", ""},        // a line without "=" is no match by name
+      {"Data", "Key", ""},         // another section's key
       {"Broken", "Key", "broken"}, // header without "]": the rest of the line is the name
-      {"LATER", "Key", "later"},
-      {"Later", "Quoted", "\" spaced \" "},
+      {"LATER", "Key", "later"},   {"Later", "Quoted", "\" spaced \" "},
   };
   for (const auto &c : cases)
     EXPECT_EQ(ini.iniGetKeyValue(QString::fromLatin1(c.section), QString::fromLatin1(c.key)),
@@ -84,7 +83,8 @@ TEST(clsIni, OrdinalsCountKeyLinesOnly) {
   // Key lines of [Data]: Data10, Data1, Cmd, Flag; " Indented", "=noname" and "" are not.
   EXPECT_EQ(ini.iniGetNumKeys("Data"), 4);
   const char *names[] = {"Data10", "Data1", "Cmd", "Flag"};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(ini.iniGetKeyName("Data", i + 1), names[i]) << i + 1;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(ini.iniGetKeyName("Data", i + 1), names[i]) << i + 1;
   EXPECT_EQ(ini.iniGetKeyName("Data", 5), "");
   EXPECT_EQ(ini.iniGetKeyName("Data", 0), "");
   EXPECT_EQ(ini.iniGetKeyValue("Data", qint16(2)), "one");

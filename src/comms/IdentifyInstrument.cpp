@@ -1,0 +1,42 @@
+// The identity query on the bus and the "Instrument Info" box.
+#include "comms/CommsState.h"
+#include "comms/Identification.h"
+#include "comms/ZerlRoutines.h"
+#include "platform/Dialogs.h"
+
+namespace zerl {
+
+void IdentifyInstrument() {
+  InstrumentState &s = instrumentState();
+  s.InstrumentIdentity.clear();
+  ClearIdentityCells(s);
+  CommsState &c = commsState();
+  c.CommandText = QStringLiteral("I000") + QChar(ENQ);
+  qint16 device = kCurrentDeviceArg;
+  ZerlTransact(device);
+  if (c.CommsError != CommsOk) {
+    ShowCommsError(false, false);
+    return;
+  }
+  QString reply = c.ReplyText;
+  // The identity is written into data files as one line: a reply with control characters
+  // (an ACK alone, line breaks) is no identity.
+  for (QChar ch : reply) {
+    if (ch.unicode() < 32) {
+      MsgBox(QStringLiteral("The instrument's identity reply is not valid."), MsgButtons::Ok,
+             MsgIcon::Critical);
+      return;
+    }
+  }
+  reply = RewriteLegacyIdentity(reply);
+  s.InstrumentIdentity = QStringLiteral("I000") + reply;
+  ParseInstrumentIdentity();
+}
+
+void ShowInstrumentInfo() {
+  IdentifyInstrument();
+  if (instrumentState().InstrumentIdentity.isEmpty()) return;
+  MsgBox(InstrumentInfoText(), MsgButtons::Ok, MsgIcon::None, QStringLiteral("Instrument Info"));
+}
+
+} // namespace zerl

@@ -1,0 +1,82 @@
+#pragma once
+// One simulated instrument: its identity, its settings store and the command families it serves.
+#include "Wire.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace zerlsim {
+
+struct Reply {
+  enum class Kind { Silence, Ack, Nak, Text };
+  Kind kind = Kind::Silence;
+  QByteArray text;
+  static Reply silence() { return {}; }
+  static Reply ack() { return {Kind::Ack, {}}; }
+  static Reply nak() { return {Kind::Nak, {}}; }
+  static Reply withText(const QByteArray &t) { return {Kind::Text, t}; }
+  QByteArray bytes() const; // what goes on the wire
+};
+
+// A setting is refused (NAK) when the value of `tag` lies outside [min, max] or is not a number,
+// for every line whose head begins with `headPrefix` (empty: every head).
+struct ValidationRule {
+  QByteArray headPrefix;
+  char tag = 0;
+  double min = 0;
+  double max = 0;
+};
+
+class Instrument;
+
+// One command family. Handlers are asked in order; the first that answers wins.
+class CommandHandler {
+public:
+  virtual ~CommandHandler() = default;
+  virtual std::optional<Reply> handle(Instrument &inst, const Request &req) = 0;
+};
+
+bool isTagChar(char c);
+// The value of `tag` in a tagged reply text: a quoted text (quotes kept) or the characters up to
+// the next tag character. Empty optional when the tag is absent.
+std::optional<QByteArray> taggedValue(const QByteArray &text, char tag);
+// Letter or symbol tag followed by three digits.
+bool isHead(const QByteArray &text);
+
+class Instrument {
+public:
+  Instrument();
+
+  int busId = 1;
+  QByteArray identity;         // reply text of "I000"
+  bool legacyIdentity = false; // answer with the older unquoted model form
+  bool silentUnknown = false;  // unknown query: no answer instead of NAK
+  QList<QByteArray> heads;     // store heads in file order
+  QMap<QByteArray, QByteArray> store; // head -> reply text behind the head
+  QList<QByteArray> otherSettings;    // settings outside the store, verbatim, in order received
+  QList<ValidationRule> rules;
+  QByteArray lastRejectedTag; // one tag character, or empty
+
+  QByteArray identityReply() const;
+  void setEntry(const QByteArray &head, const QByteArray &text);
+  // The store as data-file lines (head + text), in order.
+  QList<QByteArray> storeLines() const;
+
+  Reply answer(const Request &req);
+  // Later families (front panel, logger, record store, ...) go in front of the built-in ones.
+  void addHandler(std::shared_ptr<CommandHandler> h) { m_handlers.prepend(std::move(h)); }
+
+  // Loads a description file (key = value lines, see README) or a data file (".tav") directly.
+  static std::optional<Instrument> load(const QString &path, QString *error = nullptr);
+  // Reads the identity and store of a data file's text into this instrument.
+  bool readDataFile(const QByteArray &content);
+
+private:
+  QList<std::shared_ptr<CommandHandler>> m_handlers;
+};
+
+} // namespace zerlsim
