@@ -14,6 +14,7 @@ int main(int argc, char **argv) {
   zerl::Form1 form;
   // SIGTERM, SIGINT and the end of the session run the same shut-down as the Exit button.
   zerl::SignalHandOver handOver([&form](int) { form.close(); });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.close(); });
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] { form.Form_Unload(); });
 
   if (!form.Form_Load(app.arguments().mid(1))) return 0;

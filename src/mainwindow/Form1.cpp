@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -238,6 +239,10 @@ void Form1::buildControls() {
   m_txtCurrentPort = echoLine("txtCurrentPort", QStringLiteral("Communications port settings"), this);
   placeTw(m_txtCurrentPort, 3840, 5535, 2340, 330);
 
+  // F1 anywhere in the window opens the help at the main window's context.
+  auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(f1, &QShortcut::activated, this, [] { ShowHelp(1); });
+
   m_tmrCtrlN = new QTimer(this);
   m_tmrCtrlN->setObjectName(QStringLiteral("tmrCtrlN"));
   m_tmrCtrlN->setInterval(100);
@@ -406,14 +411,6 @@ bool Form1::eventFilter(QObject *watched, QEvent *event) {
     }
   }
   return QWidget::eventFilter(watched, event);
-}
-
-void Form1::keyPressEvent(QKeyEvent *e) {
-  if (e->key() == Qt::Key_F1) {
-    ShowHelp(1);
-    return;
-  }
-  QWidget::keyPressEvent(e);
 }
 
 void Form1::focusStatusMonitor() {

@@ -110,7 +110,6 @@ protected:
   void changeEvent(QEvent *e) override;
   void moveEvent(QMoveEvent *e) override;
   void closeEvent(QCloseEvent *e) override;
-  void keyPressEvent(QKeyEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

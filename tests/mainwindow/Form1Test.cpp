@@ -19,6 +19,8 @@
 #include "platform/Colors.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
+#include "platform/ShellRoutines.h"
+#include "platform/cRegistry.h"
 
 using namespace zerl;
 using namespace zerl::test;
@@ -449,4 +451,49 @@ TEST_F(MainWindowTest, DragOverAcceptsExactlyOneSettingsOrDataFile) {
   EXPECT_TRUE(imported.isEmpty());
   PumpEvents();
   EXPECT_EQ(imported, QStringList{dir.filePath("settings.ini")});
+}
+
+// ---- Help and the framework check ----
+
+TEST_F(MainWindowTest, HelpOpensTheInstalledFileAtItsContextAndOtherwiseNothing) {
+  QStringList opened;
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  mainWindowState().openHelpFile = [&](const QString &p) { opened << p; };
+  const QString helpDir = QCoreApplication::applicationDirPath() + "/help";
+  QDir(helpDir).removeRecursively();
+  f.mnuHelpContents_Click();
+  EXPECT_TRUE(opened.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(helpDir));
+  for (const char *name : {"1.html", "index.html"}) {
+    QFile page(helpDir + "/" + name);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  }
+  f.mnuHelpContents_Click();
+  ShowHelp(21); // a context without a page of its own opens the index
+  QDir(helpDir).removeRecursively();
+  EXPECT_EQ(opened, (QStringList{helpDir + "/1.html", helpDir + "/index.html"}));
+}
+
+TEST_F(MainWindowTest, FrameworkCheckPassesUnlessTheRegistrySaysItIsMissing) {
+  QStringList urls;
+  shellHooks().openUrl = [&](const QUrl &u) {
+    urls << u.toString();
+    return true;
+  };
+  EXPECT_TRUE(Form1::CheckFramework4());
+  EXPECT_TRUE(dialogs.calls.isEmpty());
+  cRegistry reg;
+  ASSERT_TRUE(reg.setValueEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Client",
+                             "Install", REG_DWORD, QVariant(), 0));
+  dialogs.messageAnswers = {MsgResult::No, MsgResult::Yes};
+  EXPECT_FALSE(Form1::CheckFramework4());
+  EXPECT_FALSE(Form1::CheckFramework4());
+  ASSERT_EQ(dialogs.calls.size(), 2);
+  EXPECT_TRUE(dialogs.calls[0].text.startsWith("Microsoft .NET Framework 4 must be installed to use this "
+                                               "feature.\r\n\r\nThis can be found on the Tavrick"));
+  EXPECT_EQ(dialogs.calls[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(dialogs.calls[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(urls.size(), 1) << "only Yes opens the download page";
+  resetShellHooks();
 }

@@ -123,18 +123,19 @@ TEST_F(MainWindowTest, SecondCopyOpensBelowAndRightOfTheFirst) {
   ASSERT_TRUE(first.waitForStarted(5000));
   const QString entry = runtime.path() + QStringLiteral("/zerl-utility/%1.copy").arg(first.processId());
   ASSERT_TRUE(pollUntil([&] { return QFile::exists(entry); }, 10000)) << "the first copy never registered";
-  ASSERT_TRUE(pollUntil([&] { return !OtherRunningCopies().isEmpty() &&
-                                     OtherRunningCopies().first().normalRect.Top == 300; }, 10000));
+  ASSERT_TRUE(pollUntil([&] { return !OtherRunningCopies().isEmpty(); }, 10000));
+  pumpFor(300); // let its show settle: the frame may move it by its margins once
   const WinRect firstRect = OtherRunningCopies().first().normalRect;
-  EXPECT_EQ(firstRect.Left, 200);
+  EXPECT_NEAR(firstRect.Left, 200, 4);
+  EXPECT_NEAR(firstRect.Top, 300, 4);
 
   Form1 &f = makeForm();
   ASSERT_TRUE(f.Form_Load(QStringList{}));
   // 310 twips are 21 pixels; the offscreen frame margins may shift the shown frame by a few.
-  const QPoint expected(twipsToPx(200 * 15 + 310), twipsToPx(300 * 15 + 310));
+  const QPoint expected(twipsToPx(firstRect.Left * 15 + 310), twipsToPx(firstRect.Top * 15 + 310));
   EXPECT_LE((f.pos() - expected).manhattanLength(), 6) << "placed at " << f.x() << "," << f.y();
-  EXPECT_GT(f.x(), 200 + 15);
-  EXPECT_GT(f.y(), 300 + 15);
+  EXPECT_GT(f.x(), firstRect.Left + 15);
+  EXPECT_GT(f.y(), firstRect.Top + 15);
 
   // The first copy ends through its shut-down on SIGTERM: position saved, entry withdrawn.
   first.terminate();
