@@ -17,8 +17,11 @@ enum CommsErrorCode : qint32 {
   CommsPortError = 7,
 };
 
-constexpr char EOT = 4, ENQ = 5, ETX = 3, ACK = 6, NAK = 21, CR = 13, LF = 10;
+constexpr char EOT = 4, ENQ = 5, ETX = 3, ACK = 6, NAK = 21, CR = 13, LF = 10, SUB = 26;
 constexpr int kCurrentDeviceArg = 9999;
+// Used where a stored time-out is 0 or less, which would otherwise never end a wait.
+constexpr qint32 kDefaultCommsTimeoutMs = 1000;
+constexpr qint32 kDefaultTcpConnectTimeoutMs = 1000;
 
 struct CommsState {
   // Exchange. Texts hold bytes as Latin-1 characters (byte n is U+00nn).
@@ -36,14 +39,20 @@ struct CommsState {
 
   // Link settings in force.
   qint32 CommsTimeoutMs = 1000;
-  qint32 TcpConnectTimeoutMs = 2000;
+  qint32 TcpConnectTimeoutMs = kDefaultTcpConnectTimeoutMs;
   qint16 ConfiguredRetries = 2;
   qint16 ActiveRetries = 2;
   bool Rs485TwoWire = false;
 
-  // Raw comms log.
+  // Raw comms log (the file itself is held by the link host).
   bool CommsLogOpen = false;
   QString CommsLogPath;
+
+  // An exchange is running: a second one started from an event handler inside its wait is
+  // refused rather than mixed into it on the wire.
+  bool ExchangeActive = false;
+  // The pause before an error box, with events held back (tests shorten it).
+  qint32 ShowErrorPauseMs = 500;
 
   // Statistics.
   qint32 StatCommands = 0, StatNaks = 0, StatTimeouts = 0, StatChecksumErrors = 0,

@@ -15,10 +15,16 @@ void ApplyDeviceSettings(qint16 device);
 bool OpenDevice(qint16 device);
 void CloseDevice(qint16 device);
 void CloseSocket(qint16 device);
-bool DetectFlashLoader(qint16 device);
+// Probes the port of `device` (-1: CurrentComPort) for the instruments' flash loader. The
+// caller has closed the port; it is left open at 19200 baud.
+bool DetectFlashLoader(qint16 device = -1);
 
 // One framed exchange of CommandText with a device (9999 = CurrentDevice, replaced in place).
 void ZerlTransact(qint16 &device);
+inline void ZerlTransact(int device) {
+  qint16 d = qint16(device);
+  ZerlTransact(d);
+}
 // Feeds one received character to the receive state machine.
 void ProcessRxChar(QChar ch);
 // Shows the box for CommsError; returns 1 (OK), 2 (Cancel) or 0 when no box was shown.
@@ -26,7 +32,26 @@ int ShowCommsError(bool nakDetail, bool okCancel);
 QString NakDetailText();
 // An exchange for tools: the reply, or "Error : " + a short word.
 QString ZerlQuery(const QString &text, qint16 &device, bool showError);
+inline QString ZerlQuery(const QString &text, int device = kCurrentDeviceArg,
+                         bool showError = false) {
+  qint16 d = qint16(device);
+  return ZerlQuery(text, d, showError);
+}
+// The short word ZerlQuery gives for a result code ("NAK", "Time out", ...).
+QString CommsErrorWord(qint32 code);
 void ResetCommsCounters();
 void ResetTransactionStats();
+
+// Reads "timeout", "TcpConnectTimeout", "RS485-2W" and "ZerlRetries" (section "Startup") into
+// the link settings in force; ActiveRetries = ConfiguredRetries.
+void LoadLinkSettings();
+
+// Control characters shown as "<ACK>", "<NAK>", "<EOT>", "<ETX>", "<ENQ>" and "<^X>".
+QString ToDisplayNotation(const QString &text);
+// Reads a typed command ("<ENQ>", "<0D>", "^M", "^N" = insert ...) into CommandText; an empty
+// text leaves CommandText as it is.
+void TextToCommand(const QString &text, const QString &insert);
+// The same reading, returned instead of stored.
+QString CommandFromText(const QString &text, const QString &insert);
 
 } // namespace zerl

@@ -77,7 +77,8 @@ public:
   // Instruments (bus IDs must differ in their last two digits).
   void addInstrument(const Instrument &inst);
   bool addInstrumentFile(const QString &path, int busId = -1, QString *error = nullptr);
-  // Runs `fn` on the instrument with this bus ID under the simulator's lock; false when absent.
+  // Runs `fn` on the instrument with this bus ID under the simulator's lock (so `fn` must not call
+  // back into the simulator); false when absent.
   bool withInstrument(int busId, const std::function<void(Instrument &)> &fn);
   QByteArray storeEntry(int busId, const QByteArray &head);
   void setStoreEntry(int busId, const QByteArray &head, const QByteArray &text);

@@ -1,0 +1,146 @@
+#include "comms/LinkHost.h"
+
+#include "comms/CommsState.h"
+#include "comms/ZerlRoutines.h"
+#include "platform/Pump.h"
+
+namespace zerl {
+
+namespace {
+std::unique_ptr<LinkHost> &hostSlot() {
+  static std::unique_ptr<LinkHost> host;
+  return host;
+}
+} // namespace
+
+LinkHost &linkHost() {
+  auto &h = hostSlot();
+  if (!h) h = std::make_unique<LinkHost>();
+  return *h;
+}
+
+void resetLinkHost() { hostSlot().reset(); }
+
+LinkHost::LinkHost() {
+  m_commsTimer.setTimerType(Qt::PreciseTimer);
+  m_commsTimer.setInterval(kDefaultCommsTimeoutMs);
+  connect(&m_commsTimer, &QTimer::timeout, this, &LinkHost::onCommsTimerTick);
+}
+
+LinkHost::~LinkHost() {
+  m_commsTimer.stop();
+  closeCommsLog();
+}
+
+MSComm &LinkHost::MSComm1(int index) {
+  if (index < 0 || index >= kSerialCount) index = 0;
+  auto &slot = m_serial[size_t(index)];
+  if (!slot) {
+    slot = std::make_unique<MSComm>();
+    // Each member starts on its own COM number, so a member whose settings already match
+    // never opens another port; member 0 has none.
+    if (index > 0) slot->setCommPort(index);
+    connect(slot.get(), &MSComm::OnComm, this, [this, index] { onComm(index); });
+  }
+  return *slot;
+}
+
+Winsock &LinkHost::Winsock1(int index) {
+  if (index < 0 || index >= kSocketCount) index = 0;
+  auto &slot = m_sockets[size_t(index)];
+  if (!slot) {
+    slot = std::make_unique<Winsock>();
+    connect(slot.get(), &Winsock::DataArrival, this, [this, index] { onDataArrival(index); });
+    connect(slot.get(), &Winsock::Error, this, [this, index] { onSocketError(index); });
+  }
+  return *slot;
+}
+
+bool LinkHost::openCommsLog(const QString &path) {
+  closeCommsLog();
+  m_log.setFileName(path);
+  if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    commsState().CommsLogOpen = false;
+    return false;
+  }
+  commsState().CommsLogOpen = true;
+  commsState().CommsLogPath = path;
+  return true;
+}
+
+void LinkHost::closeCommsLog() {
+  if (m_log.isOpen()) m_log.close();
+  commsState().CommsLogOpen = false;
+}
+
+void LinkHost::writeCommsLog(const QByteArray &bytes) {
+  if (!commsState().CommsLogOpen || !m_log.isOpen()) return;
+  m_log.write(bytes);
+  m_log.flush();
+}
+
+void LinkHost::expectEcho(int comPort, const QByteArray &frame, const QByteArray &dropped) {
+  m_echoRest.clear();
+  m_echoPort = comPort;
+  // Only an echo that began arriving (or none yet) can still be completing.
+  if (dropped.size() < frame.size() && frame.startsWith(dropped))
+    m_echoRest = frame.mid(dropped.size());
+}
+
+void LinkHost::feed(const QByteArray &bytes) {
+  for (char c : bytes) ProcessRxChar(QChar::fromLatin1(c));
+}
+
+void LinkHost::onComm(int index) {
+  MSComm &port = MSComm1(index);
+  CommsState &s = commsState();
+  switch (port.CommEvent()) {
+  case comEvReceive: {
+    QByteArray bytes = port.Input();
+    if (!m_echoRest.isEmpty() && index == m_echoPort) {
+      int n = 0;
+      while (n < bytes.size() && n < m_echoRest.size() && bytes[n] == m_echoRest[n]) ++n;
+      m_echoRest = n < bytes.size() ? QByteArray() : m_echoRest.mid(n);
+      bytes.remove(0, n);
+    }
+    feed(bytes);
+    break;
+  }
+  case comEventBreak:
+  case comEventFrame:
+  case comEventOverrun:
+  case comEventRxOver:
+  case comEventTxFull:
+    s.CommsError = CommsGeneralError;
+    break;
+  case comEventRxParity:
+    s.CommsError = CommsParityError;
+    break;
+  case comEventDCB:
+    s.CommsError = CommsPortError;
+    break;
+  default:
+    break;
+  }
+}
+
+void LinkHost::onDataArrival(int index) { feed(Winsock1(index).GetData()); }
+
+void LinkHost::onSocketError(int index) {
+  Winsock &sock = Winsock1(index);
+  commsState().StatTcpErrors++;
+  sock.Close();
+  // Close takes effect at once; the wait is bounded all the same.
+  for (int i = 0; i < 50 && sock.State() != sckClosed; ++i) {
+    SleepMs(20);
+    PumpEvents();
+  }
+}
+
+void LinkHost::onCommsTimerTick() {
+  CommsState &s = commsState();
+  s.CommsError = CommsTimeout;
+  s.RxComplete = true;
+}
+
+} // namespace zerl

@@ -1,0 +1,100 @@
+#pragma once
+// The link objects the main window hosts: the serial controls MSComm1(0..16, index = COM
+// number), the sockets Winsock1(0..32, index = device index), the reply timer CommsTimer, the
+// raw comms log and the echo into the sent/received boxes. Their receive events feed
+// ProcessRxChar. It needs no window: the main window only plugs its boxes into the echo seam.
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "platform/MSComm.h"
+#include "platform/Winsock.h"
+
+namespace zerl {
+
+// The sent-text box txtTx and the received-text box txtRx, as the exchange engine sees them.
+class IEchoBoxes {
+public:
+  virtual ~IEchoBoxes() = default;
+  // Colours are 0x00BBGGRR.
+  virtual quint32 txtTxColor() const = 0;
+  virtual void setTxtTx(const QString &text, quint32 colorBgr) = 0;
+  virtual void setTxtRx(const QString &text) = 0;
+};
+
+// Echo boxes kept in memory (tests, tools without a window).
+class MemoryEchoBoxes : public IEchoBoxes {
+public:
+  QString txText, rxText;
+  quint32 txColor = 0;
+  int txWrites = 0, rxWrites = 0;
+  quint32 txtTxColor() const override { return txColor; }
+  void setTxtTx(const QString &text, quint32 colorBgr) override {
+    txText = text;
+    txColor = colorBgr;
+    ++txWrites;
+  }
+  void setTxtRx(const QString &text) override {
+    rxText = text;
+    ++rxWrites;
+  }
+};
+
+class LinkHost : public QObject {
+  Q_OBJECT
+public:
+  static constexpr int kSerialCount = 17; // MSComm1(0..16)
+  static constexpr int kSocketCount = 33; // Winsock1(0..32)
+
+  LinkHost();
+  ~LinkHost() override;
+
+  // An index outside the array reaches member 0 (a COM number that never maps to a device,
+  // a socket no device uses).
+  MSComm &MSComm1(int index);
+  Winsock &Winsock1(int index);
+  QTimer &CommsTimer() { return m_commsTimer; }
+
+  // The echo boxes (not owned; nullptr: no echo).
+  void setEchoBoxes(IEchoBoxes *boxes) { m_echo = boxes; }
+  IEchoBoxes *echoBoxes() const { return m_echo; }
+
+  // The raw comms log: opened new or emptied; false when it cannot be opened.
+  bool openCommsLog(const QString &path);
+  void closeCommsLog();
+  void writeCommsLog(const QByteArray &bytes);
+
+  // Two-wire RS-485: the line hands our own frame back. After the input pending at the end
+  // of the send has been dropped (`dropped`), what is still to come of the frame is dropped
+  // as it arrives, up to the first byte that is not the echo.
+  void expectEcho(int comPort, const QByteArray &frame, const QByteArray &dropped);
+  void clearEcho() { m_echoRest.clear(); }
+
+  // Receive events (public so that tools and tests can feed them).
+  void onComm(int index);
+  void onDataArrival(int index);
+  void onSocketError(int index);
+  void onCommsTimerTick();
+
+private:
+  void feed(const QByteArray &bytes);
+
+  std::array<std::unique_ptr<MSComm>, kSerialCount> m_serial;
+  std::array<std::unique_ptr<Winsock>, kSocketCount> m_sockets;
+  QTimer m_commsTimer;
+  IEchoBoxes *m_echo = nullptr;
+  QFile m_log;
+  int m_echoPort = 0;
+  QByteArray m_echoRest;
+};
+
+// The link host of the process, made on first use (a QApplication must exist).
+LinkHost &linkHost();
+// Closes every link and the log and makes a fresh host on next use (tests).
+void resetLinkHost();
+
+} // namespace zerl

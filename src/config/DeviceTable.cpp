@@ -1,0 +1,200 @@
+#include "config/DeviceTable.h"
+
+#include "common/AppState.h"
+#include "platform/Dialogs.h"
+#include "platform/Numbers.h"
+#include "platform/SettingsStore.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace zerl {
+
+namespace {
+
+DeviceState makeDefaultState() {
+  DeviceState s;
+  for (int i = 0; i < kDeviceCount; ++i) s.Devices[i] = DefaultDevice(i + 1);
+  return s;
+}
+
+DeviceState &storage() {
+  static DeviceState s = makeDefaultState();
+  return s;
+}
+
+constexpr qint32 kBaudRates[kBaudTableSize] = {1200,  2400,  4800,   9600,   19200,
+                                               38400, 57600, 115200, 3000000};
+
+QString app() { return appState().SettingsAppName; }
+QString section() { return QString::fromLatin1(kStartupSection); }
+
+// A whole field that is a decimal number (sign, fraction and exponent allowed, blanks around).
+bool isNumberField(const QString &field) {
+  static const QRegularExpression re(
+      QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+  return re.match(field).hasMatch();
+}
+
+template <typename T> bool readWhole(const QString &field, T &out) {
+  if (!isNumberField(field)) return false;
+  const double r = std::nearbyint(ReadLeadingNumber(field));
+  if (r < double(std::numeric_limits<T>::min()) || r > double(std::numeric_limits<T>::max()))
+    return false;
+  out = static_cast<T>(r);
+  return true;
+}
+
+} // namespace
+
+DeviceState &deviceState() { return storage(); }
+void resetDeviceState() { storage() = makeDefaultState(); }
+
+qint32 BaudRateOf(int baudIndex) {
+  if (baudIndex < 0 || baudIndex >= kBaudTableSize) return kBaudRates[kDefaultBaudIndex];
+  return kBaudRates[baudIndex];
+}
+
+QStringList BaudListTexts() {
+  QStringList out;
+  for (qint32 b : kBaudRates) out << QString::number(b);
+  return out;
+}
+
+QStringList DataParityListTexts() {
+  return {QStringLiteral("8,None"), QStringLiteral("7,Even"), QStringLiteral("7,Odd"),
+          QStringLiteral("8,Even"), QStringLiteral("8,Odd")};
+}
+
+int DataBitsOf(int dataParityIndex) {
+  return (dataParityIndex == 1 || dataParityIndex == 2) ? 7 : 8;
+}
+
+QChar ParityLetterOf(int dataParityIndex) {
+  switch (dataParityIndex) {
+  case 1:
+  case 3:
+    return QLatin1Char('E');
+  case 2:
+  case 4:
+    return QLatin1Char('O');
+  default:
+    return QLatin1Char('N');
+  }
+}
+
+QString DeviceKey(int deviceNumber) {
+  return QStringLiteral("Device%1").arg(deviceNumber, 2, 10, QLatin1Char('0'));
+}
+
+QString DefaultDeviceString(int deviceNumber) {
+  return QStringLiteral("Device %1,1,1,3,0,0,0,%2,%3")
+      .arg(deviceNumber)
+      .arg(QString::fromLatin1(DefaultInstrumentIp))
+      .arg(kDefaultTcpPort);
+}
+
+DeviceConfig DefaultDevice(int deviceNumber) {
+  DeviceConfig d;
+  d.Description = QStringLiteral("Device %1").arg(deviceNumber);
+  return d;
+}
+
+bool Baud3MAllowed() {
+  return ReadTruth(GetSetting(app(), section(), QStringLiteral("Baud3M"), QStringLiteral("0")));
+}
+
+bool ReadDeviceFields(const QString &text, bool baud3M, DeviceConfig &out, QString *why) {
+  const QStringList f = text.split(QLatin1Char(','));
+  auto refuse = [&](const QString &reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (f.size() < 6) return refuse(QStringLiteral("fewer than six fields"));
+  if (f.size() == 7 || f.size() == 8) return refuse(QStringLiteral("seven or eight fields"));
+
+  DeviceConfig d = out;
+  d.Description = f[0];
+  qint16 *numbers[] = {&d.BusId, &d.ComPort, &d.BaudIndex, &d.DataParityIndex, &d.LogFlag};
+  for (int i = 0; i < 5; ++i) {
+    if (!readWhole(f[i + 1], *numbers[i]))
+      return refuse(QStringLiteral("field %1 is not a number").arg(i + 2));
+  }
+  if (d.ComPort < 1 || d.ComPort > 16) d.ComPort = 1;
+  if (d.BaudIndex >= 8 && !baud3M) d.BaudIndex = 7;
+  if (f.size() >= 9) {
+    if (!readWhole(f[8], d.TcpPort)) return refuse(QStringLiteral("field 9 is not a number"));
+    d.UseTcp = ReadTruth(f[6]);
+    d.IpAddress = f[7];
+  } else {
+    d.UseTcp = false;
+    d.IpAddress = QString::fromLatin1(DefaultInstrumentIp);
+    d.TcpPort = kDefaultTcpPort;
+  }
+  out = d;
+  return true;
+}
+
+bool ParseDeviceString(int index, const QString &text, QString *why) {
+  if (index < 0 || index >= kDeviceCount) {
+    if (why) *why = QStringLiteral("no such device");
+    return false;
+  }
+  DeviceConfig d = DefaultDevice(index + 1);
+  const bool ok = ReadDeviceFields(text, Baud3MAllowed(), d, why);
+  // A refused string leaves d at the device's defaults: the record is never half filled.
+  Devices()[index] = d;
+  return ok;
+}
+
+QString DeviceString(const DeviceConfig &d) {
+  QString desc = d.Description;
+  desc.replace(QLatin1Char(','), QLatin1Char(';'));
+  return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
+      .arg(desc)
+      .arg(d.BusId)
+      .arg(d.ComPort)
+      .arg(d.BaudIndex)
+      .arg(d.DataParityIndex)
+      .arg(d.LogFlag)
+      .arg(d.UseTcp ? QStringLiteral("True") : QStringLiteral("False"))
+      .arg(d.IpAddress)
+      .arg(d.TcpPort);
+}
+
+QStringList LoadDeviceTable(bool report) {
+  QStringList bad;
+  for (int n = 1; n <= kDeviceCount; ++n) {
+    const QString key = DeviceKey(n);
+    const QString text = GetSetting(app(), section(), key, DefaultDeviceString(n));
+    QString why;
+    if (!ParseDeviceString(n - 1, text, &why)) {
+      qWarning("Device setting %s not read (%s); defaults used", qPrintable(key),
+               qPrintable(why));
+      bad << key;
+    }
+  }
+  const qint16 cur = ReadInt16(GetSetting(app(), section(), QStringLiteral("currentDevice"),
+                                          QStringLiteral("0")));
+  CurrentDevice() = (cur >= 0 && cur < kDeviceCount) ? cur : 0;
+  if (report && !bad.isEmpty()) {
+    MsgBox(QStringLiteral("These device settings could not be read and were replaced by "
+                          "defaults: %1")
+               .arg(bad.join(QStringLiteral(", "))),
+           MsgButtons::Ok, MsgIcon::Exclamation);
+  }
+  return bad;
+}
+
+void SaveDeviceTable() {
+  for (int i = 0; i < kDeviceCount; ++i) {
+    DeviceConfig &d = Devices()[i];
+    d.Description.replace(QLatin1Char(','), QLatin1Char(';'));
+    SaveSetting(app(), section(), DeviceKey(i + 1), DeviceString(d));
+  }
+  SaveSetting(app(), section(), QStringLiteral("CurrentDevice"),
+              QString::number(CurrentDevice()));
+}
+
+} // namespace zerl

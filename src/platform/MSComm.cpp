@@ -1,0 +1,318 @@
+#include "platform/MSComm.h"
+
+#include "platform/ComMap.h"
+#include "platform/Pump.h"
+
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace zerl {
+
+namespace {
+
+QSerialPort::Parity parityOf(QChar p) {
+  switch (p.toLower().unicode()) {
+  case 'e':
+    return QSerialPort::EvenParity;
+  case 'o':
+    return QSerialPort::OddParity;
+  case 'm':
+    return QSerialPort::MarkParity;
+  case 's':
+    return QSerialPort::SpaceParity;
+  default:
+    return QSerialPort::NoParity;
+  }
+}
+
+} // namespace
+
+MSComm::MSComm(QObject *parent) : QObject(parent) {
+  connect(&m_port, &QSerialPort::readyRead, this, &MSComm::onReadyRead);
+  connect(&m_port, &QSerialPort::errorOccurred, this, &MSComm::onError);
+  m_counterPoll.setInterval(200);
+  connect(&m_counterPoll, &QTimer::timeout, this, &MSComm::pollLineCounters);
+}
+
+MSComm::~MSComm() {
+  m_counterPoll.stop();
+  if (m_port.isOpen()) m_port.close();
+}
+
+void MSComm::fail(int number, const QString &text) {
+  m_errNo = number;
+  m_errText = text;
+}
+
+bool MSComm::setCommPort(int comNumber) {
+  if (m_port.isOpen()) {
+    fail(comPortAlreadyOpen, QStringLiteral("Port already open"));
+    return false;
+  }
+  if (comNumber < 1 || comNumber > kMaxComPort) {
+    fail(comPortInvalid, QStringLiteral("Invalid port number"));
+    return false;
+  }
+  m_commPort = comNumber;
+  return true;
+}
+
+QString MSComm::Settings() const {
+  const QString stop = m_stopBits == 3 ? QStringLiteral("1.5") : QString::number(m_stopBits);
+  return QStringLiteral("%1,%2,%3,%4").arg(m_baud).arg(m_parity.toLower()).arg(m_dataBits).arg(stop);
+}
+
+bool MSComm::setSettings(const QString &text) {
+  const QStringList f = text.trimmed().split(QLatin1Char(','));
+  bool ok = f.size() == 4;
+  qint32 baud = 0;
+  int data = 0, stop = 0;
+  QChar parity;
+  if (ok) {
+    baud = f[0].trimmed().toInt(&ok);
+    ok = ok && baud > 0;
+  }
+  if (ok) {
+    const QString p = f[1].trimmed().toLower();
+    ok = p.size() == 1 && QStringLiteral("neoms").contains(p[0]);
+    if (ok) parity = p[0];
+  }
+  if (ok) {
+    data = f[2].trimmed().toInt(&ok);
+    ok = ok && data >= 5 && data <= 8;
+  }
+  if (ok) {
+    const QString s = f[3].trimmed();
+    stop = s == QLatin1String("1") ? 1 : s == QLatin1String("2") ? 2 : s == QLatin1String("1.5") ? 3 : 0;
+    ok = stop != 0;
+  }
+  if (!ok) {
+    fail(comInvalidPropertyValue, QStringLiteral("Invalid property value"));
+    return false;
+  }
+  m_baud = baud;
+  m_parity = parity;
+  m_dataBits = data;
+  m_stopBits = stop;
+  if (m_port.isOpen() && !applySettings()) {
+    fail(comSetCommStateFailed,
+         QStringLiteral("Could not set comm state, there may be one or more invalid comm port "
+                        "settings"));
+    return false;
+  }
+  return true;
+}
+
+bool MSComm::applySettings() {
+  m_quietErrors = true;
+  bool ok = m_port.setBaudRate(m_baud);
+  ok = m_port.setDataBits(QSerialPort::DataBits(m_dataBits)) && ok;
+  ok = m_port.setParity(parityOf(m_parity)) && ok;
+  ok = m_port.setStopBits(m_stopBits == 2   ? QSerialPort::TwoStop
+                          : m_stopBits == 3 ? QSerialPort::OneAndHalfStop
+                                            : QSerialPort::OneStop) &&
+       ok;
+  ok = m_port.setFlowControl(QSerialPort::NoFlowControl) && ok;
+  m_port.clearError();
+  m_quietErrors = false;
+  return ok;
+}
+
+QString MSComm::DevicePath() const { return ComPortDevicePath(m_commPort); }
+
+bool MSComm::setPortOpen(bool open) {
+  if (!open) {
+    m_counterPoll.stop();
+    if (m_port.isOpen()) m_port.close();
+    m_port.clearError();
+    m_in.clear();
+    m_lost = false;
+    return true;
+  }
+  if (m_port.isOpen()) {
+    fail(comPortAlreadyOpen, QStringLiteral("Port already open"));
+    return false;
+  }
+  const QString path = DevicePath();
+  if (path.isEmpty()) {
+    fail(comPortInvalid, QStringLiteral("COM%1 is not mapped to a device").arg(m_commPort));
+    return false;
+  }
+  m_port.setPortName(path);
+  if (!m_port.open(QIODevice::ReadWrite)) {
+    fail(comPortInvalid, m_port.errorString());
+    m_port.clearError();
+    return false;
+  }
+  m_lost = false;
+  m_in.clear();
+  if (!applySettings()) {
+    m_port.close();
+    fail(comSetCommStateFailed,
+         QStringLiteral("Could not set comm state, there may be one or more invalid comm port "
+                        "settings"));
+    return false;
+  }
+  setRTSEnable(m_rts);
+  serial_icounter_struct c{};
+  m_hasCounters = ::ioctl(int(m_port.handle()), TIOCGICOUNT, &c) == 0;
+  if (m_hasCounters) {
+    m_counters = {c.cts, c.dsr, c.rng, c.dcd, c.frame, c.overrun, c.parity, c.brk, c.buf_overrun};
+    m_counterPoll.start();
+  }
+  m_errNo = 0;
+  m_errText.clear();
+  return true;
+}
+
+void MSComm::setRTSEnable(bool on) {
+  m_rts = on;
+  if (!m_port.isOpen()) return;
+  m_quietErrors = true;
+  m_port.setRequestToSend(on);
+  m_port.clearError();
+  m_quietErrors = false;
+}
+
+static bool pin(QSerialPort &port, bool &quiet, QSerialPort::PinoutSignal s) {
+  if (!port.isOpen()) return false;
+  quiet = true;
+  const bool on = port.pinoutSignals() & s;
+  port.clearError();
+  quiet = false;
+  return on;
+}
+
+bool MSComm::CTSHolding() { return pin(m_port, m_quietErrors, QSerialPort::ClearToSendSignal); }
+bool MSComm::CDHolding() {
+  return pin(m_port, m_quietErrors, QSerialPort::DataCarrierDetectSignal);
+}
+bool MSComm::DSRHolding() {
+  return pin(m_port, m_quietErrors, QSerialPort::DataSetReadySignal);
+}
+
+int MSComm::InBufferCount() {
+  if (!m_port.isOpen()) {
+    fail(comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
+    return -1;
+  }
+  if (m_lost) {
+    fail(comPortLost, QStringLiteral("The port is no longer available"));
+    return -1;
+  }
+  return int(m_in.size() + m_port.bytesAvailable());
+}
+
+int MSComm::OutBufferCount() const {
+  if (!m_port.isOpen()) return 0;
+  int queued = 0;
+  if (::ioctl(int(m_port.handle()), TIOCOUTQ, &queued) != 0) queued = 0;
+  return int(m_port.bytesToWrite()) + queued;
+}
+
+QByteArray MSComm::Input() {
+  if (!m_port.isOpen()) {
+    fail(comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
+    return {};
+  }
+  m_in += m_port.readAll();
+  if (m_inputLen <= 0 || m_inputLen >= m_in.size()) {
+    QByteArray all;
+    all.swap(m_in);
+    return all;
+  }
+  QByteArray part = m_in.left(m_inputLen);
+  m_in.remove(0, m_inputLen);
+  return part;
+}
+
+bool MSComm::Output(const QByteArray &bytes) {
+  if (!m_port.isOpen()) {
+    fail(comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
+    return false;
+  }
+  if (m_lost) {
+    fail(comPortLost, QStringLiteral("The port is no longer available"));
+    return false;
+  }
+  if (m_port.write(bytes) != bytes.size()) {
+    fail(comWriteError, m_port.errorString());
+    m_port.clearError();
+    return false;
+  }
+  // Hand everything to the driver now; a full driver buffer is waited for within the time
+  // the bytes take on the line, plus a margin.
+  QElapsedTimer t;
+  t.start();
+  const qint64 limitMs = 100 + qint64(bytes.size()) * 11000 / qMax(1, m_baud);
+  while (m_port.bytesToWrite() > 0) {
+    m_port.flush();
+    if (m_port.bytesToWrite() == 0 || t.elapsed() > limitMs) break;
+    SleepMs(1);
+  }
+  m_port.clearError();
+  return true;
+}
+
+QByteArray MSComm::DiscardInput() {
+  QByteArray dropped;
+  dropped.swap(m_in);
+  if (!m_port.isOpen()) return dropped;
+  dropped += m_port.readAll();
+  char buf[512];
+  for (;;) {
+    const ssize_t n = ::read(int(m_port.handle()), buf, sizeof buf);
+    if (n <= 0) break;
+    dropped.append(buf, int(n));
+  }
+  return dropped;
+}
+
+void MSComm::raise(int code) {
+  m_commEvent = code;
+  emit OnComm();
+}
+
+void MSComm::onReadyRead() {
+  pollLineCounters();
+  if (!m_port.isOpen()) return;
+  m_in += m_port.readAll();
+  if (!m_in.isEmpty()) raise(comEvReceive);
+}
+
+void MSComm::onError(QSerialPort::SerialPortError e) {
+  if (e == QSerialPort::NoError || m_quietErrors) return;
+  if (e == QSerialPort::ResourceError && m_port.isOpen() && !m_lost) {
+    m_lost = true;
+    m_port.clearError();
+    raise(comEventDCB);
+    return;
+  }
+  // A read that found nothing (the input was taken directly) or a refused line control is
+  // no event of the line.
+  m_port.clearError();
+}
+
+void MSComm::pollLineCounters() {
+  if (!m_hasCounters || !m_port.isOpen()) return;
+  serial_icounter_struct c{};
+  if (::ioctl(int(m_port.handle()), TIOCGICOUNT, &c) != 0) return;
+  const Counters now{c.cts, c.dsr, c.rng, c.dcd, c.frame, c.overrun, c.parity, c.brk, c.buf_overrun};
+  const Counters was = m_counters;
+  m_counters = now;
+  if (now.brk != was.brk) raise(comEventBreak);
+  if (now.frame != was.frame) raise(comEventFrame);
+  if (now.overrun != was.overrun) raise(comEventOverrun);
+  if (now.bufOverrun != was.bufOverrun) raise(comEventRxOver);
+  if (now.parity != was.parity) raise(comEventRxParity);
+  if (now.cts != was.cts) raise(comEvCTS);
+  if (now.dsr != was.dsr) raise(comEvDSR);
+  if (now.dcd != was.dcd) raise(comEvCD);
+  if (now.rng != was.rng) raise(comEvRing);
+}
+
+} // namespace zerl

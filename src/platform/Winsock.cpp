@@ -1,0 +1,138 @@
+#include "platform/Winsock.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace zerl {
+
+Winsock::Winsock(QObject *parent) : QObject(parent) {
+  // Nagle would hold a short frame back while an earlier one is unacknowledged.
+  m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  connect(&m_socket, &QTcpSocket::connected, this,
+          [this] { m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+  connect(&m_socket, &QTcpSocket::readyRead, this,
+          [this] { emit DataArrival(m_socket.bytesAvailable()); });
+  connect(&m_socket, &QTcpSocket::bytesWritten, this, [this](qint64) {
+    if (m_socket.bytesToWrite() == 0) emit SendComplete();
+  });
+  connect(&m_socket, &QTcpSocket::disconnected, this, [this] { m_peerClosed = true; });
+  connect(&m_socket, &QTcpSocket::errorOccurred, this, &Winsock::onError);
+}
+
+Winsock::~Winsock() { m_socket.abort(); }
+
+void Winsock::fail(int number, const QString &text) {
+  m_errNo = number;
+  m_errText = text;
+}
+
+qint32 Winsock::LocalPort() const {
+  if (m_socket.state() == QAbstractSocket::ConnectedState) return m_socket.localPort();
+  return m_localPort;
+}
+
+int Winsock::State() const {
+  if (m_failed) return sckError;
+  switch (m_socket.state()) {
+  case QAbstractSocket::HostLookupState:
+    return sckResolvingHost;
+  case QAbstractSocket::ConnectingState:
+    return sckConnecting;
+  case QAbstractSocket::ConnectedState:
+    return sckConnected;
+  case QAbstractSocket::ClosingState:
+    return sckClosing;
+  case QAbstractSocket::BoundState:
+    return sckOpen;
+  case QAbstractSocket::ListeningState:
+    return sckListening;
+  case QAbstractSocket::UnconnectedState:
+  default:
+    return m_peerClosed ? sckClosing : sckClosed;
+  }
+}
+
+bool Winsock::Connect() {
+  if (State() != sckClosed) {
+    fail(sckInvalidOp, QStringLiteral("Invalid operation at current state"));
+    return false;
+  }
+  m_failed = false;
+  m_peerClosed = false;
+  if (m_localPort != 0 && !m_socket.bind(QHostAddress::AnyIPv4, quint16(m_localPort))) {
+    fail(sckInvalidOp, m_socket.errorString());
+    return false;
+  }
+  if (m_remotePort < 1 || m_remotePort > 65535) {
+    // Reported like any failed connect, from the event loop.
+    m_failed = true;
+    fail(sckInvalidOp, QStringLiteral("Invalid remote port"));
+    QPointer<Winsock> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] { if (self) emit self->Error(self->m_errNo, self->m_errText); },
+        Qt::QueuedConnection);
+    return true;
+  }
+  m_socket.connectToHost(m_remoteHost, quint16(m_remotePort));
+  return true;
+}
+
+bool Winsock::SendData(const QByteArray &bytes) {
+  if (m_socket.state() != QAbstractSocket::ConnectedState || m_failed) {
+    fail(sckBadState, QStringLiteral("Wrong protocol or connection state for the requested "
+                                     "transaction or request"));
+    return false;
+  }
+  if (m_socket.write(bytes) != bytes.size()) {
+    fail(sckNetworkError, m_socket.errorString());
+    return false;
+  }
+  // Hand the bytes to the system now, so they leave even if the caller does not pump.
+  m_socket.flush();
+  return true;
+}
+
+QByteArray Winsock::GetData() { return m_socket.readAll(); }
+
+void Winsock::Close() {
+  m_socket.abort();
+  m_failed = false;
+  m_peerClosed = false;
+}
+
+void Winsock::onError(QAbstractSocket::SocketError e) {
+  if (e == QAbstractSocket::RemoteHostClosedError) {
+    // An orderly close by the peer is no failure: the state shows it.
+    m_peerClosed = true;
+    return;
+  }
+  int number = sckOtherError;
+  switch (e) {
+  case QAbstractSocket::ConnectionRefusedError:
+    number = sckConnectionRefused;
+    break;
+  case QAbstractSocket::SocketTimeoutError:
+    number = sckTimedOut;
+    break;
+  case QAbstractSocket::HostNotFoundError:
+    number = sckHostNotFound;
+    break;
+  case QAbstractSocket::NetworkError:
+    number = sckConnectionReset;
+    break;
+  default:
+    break;
+  }
+  m_failed = true;
+  fail(number, m_socket.errorString());
+  // Deliver from the event loop: the handler closes this socket and pumps events, which must
+  // not happen inside the socket's own signal.
+  QPointer<Winsock> self(this);
+  const QString text = m_errText;
+  QMetaObject::invokeMethod(
+      this, [self, number, text] { if (self && self->m_failed) emit self->Error(number, text); },
+      Qt::QueuedConnection);
+}
+
+} // namespace zerl

@@ -1,0 +1,144 @@
+// The exchange engine against a scripted peer in this test's own event loop.
+#include "CommsFixture.h"
+
+#include "platform/Pump.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace zerl;
+using zerl::test::CommsFixture;
+using zerl::test::replyFrame;
+using zerl::test::ScriptedTcpPeer;
+
+namespace {
+QString L1(const char *s, int n = -1) { return QString::fromLatin1(s, n); }
+} // namespace
+
+TEST_F(CommsFixture, FramesTheCommandEchoesAndTimesTheExchange) {
+  ScriptedTcpPeer peer;
+  tcpDevice(4, peer.port(), 1);
+  CurrentDevice() = 4;
+  peer.plan = {replyFrame("I000 TRM330"), replyFrame("M000x")};
+  echo.txColor = 0x123456;
+
+  CommsState &s = commsState();
+  s.CommandText = L1("I000\x05");
+  qint16 device = 9999;
+  ZerlTransact(device);
+  EXPECT_EQ(device, 4) << "9999 is replaced by the current device";
+  ASSERT_EQ(s.CommsError, CommsOk);
+  EXPECT_EQ(s.ReplyText, L1("I000 TRM330"));
+  EXPECT_EQ(s.LastAddress, L1("01"));
+  ASSERT_EQ(peer.frames.size(), 1);
+  EXPECT_EQ(peer.frames[0], QByteArray("\x04\x30\x31\x49\x30\x30\x30\x05\x7D"));
+  EXPECT_EQ(s.CommandText, QString::fromLatin1(peer.frames[0]));
+  EXPECT_EQ(echo.txText, L1("<EOT>01I000<ENQ>}"));
+  EXPECT_EQ(echo.txColor, 0xFFFFFFu);
+  const QByteArray wire = replyFrame("I000 TRM330");
+  EXPECT_EQ(echo.rxText, L1("I000 TRM330<ETX>") + ToDisplayNotation(QString(QChar::fromLatin1(wire.back()))));
+  EXPECT_EQ(s.StatCommands, 1);
+  EXPECT_EQ(s.StatRetries, 0);
+  EXPECT_EQ(s.TxnCount, 1);
+  EXPECT_EQ(s.TxnMinMs, s.TxnLastMs);
+  EXPECT_GT(s.TcpLocalPort, 0);
+
+  // Same link, second exchange: the colour flips back, the connection is reused.
+  s.CommandText = L1("M000\x05");
+  ZerlTransact(device);
+  EXPECT_EQ(s.CommsError, CommsOk);
+  EXPECT_EQ(echo.txColor, 0xFFF1AEu);
+  EXPECT_EQ(peer.connections, 1);
+  EXPECT_EQ(s.TxnCount, 2);
+  EXPECT_EQ(s.TxnTotalMs, s.TxnAverageMs * 2 + (s.TxnTotalMs % 2));
+}
+
+TEST_F(CommsFixture, BusyExchangesLeaveTheBoxesAloneAndQueryGivesWords) {
+  ScriptedTcpPeer peer;
+  tcpDevice(0, peer.port());
+  echo.txText = L1("old");
+  echo.rxText = L1("old rx");
+  echo.txColor = 7;
+  peer.plan = {replyFrame("A1"), QByteArray("\x15"), QByteArray("\x15"), QByteArray("\x15")};
+  EXPECT_EQ(ZerlQuery(L1("A000\x05")), L1("A1"));
+  EXPECT_FALSE(appState().CommsBusy);
+  EXPECT_EQ(ZerlQuery(L1("B000\x05")), L1("Error : NAK"));
+  EXPECT_EQ(echo.txText, L1("old"));
+  EXPECT_EQ(echo.rxText, L1("old rx"));
+  EXPECT_EQ(echo.txColor, 7u);
+  EXPECT_EQ(echo.txWrites + echo.rxWrites, 0);
+  EXPECT_TRUE(dialogs.calls.isEmpty());
+}
+
+TEST_F(CommsFixture, NakDetailAsksTheInstrumentWhichValue) {
+  ScriptedTcpPeer peer;
+  tcpDevice(0, peer.port());
+  commsState().ActiveRetries = 0;
+  peer.plan = {QByteArray("\x15"), replyFrame("D")};
+  commsState().CommandText = L1("S001 9\x03");
+  ZerlTransact(0);
+  ASSERT_EQ(commsState().CommsError, CommsNak);
+  EXPECT_EQ(ShowCommsError(true, false), 1);
+  ASSERT_EQ(dialogs.calls.size(), 1);
+  EXPECT_EQ(dialogs.calls[0].text,
+            L1("Instrument rejected the command: \r") +
+                ToDisplayNotation(QString::fromLatin1("\x04" + test::withCheck("01S001 9\x03"))) +
+                L1("\r\n\r\nThe value at 'D' is erroneous."));
+  ASSERT_EQ(peer.frames.size(), 2);
+  EXPECT_EQ(peer.frames[1], "\x04" + test::withCheck("01M002\x05"));
+}
+
+TEST_F(CommsFixture, ZeroTimeoutStillEndsTheWait) {
+  ScriptedTcpPeer peer; // silent
+  tcpDevice(0, peer.port());
+  commsState().CommsTimeoutMs = 0;
+  commsState().ActiveRetries = 0;
+  commsState().CommandText = L1("I000\x05");
+  QElapsedTimer t;
+  t.start();
+  ZerlTransact(0);
+  EXPECT_EQ(commsState().CommsError, CommsTimeout);
+  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_FALSE(linkHost().CommsTimer().isActive());
+}
+
+TEST_F(CommsFixture, AnExchangeStartedInsideAnotherIsRefused) {
+  ScriptedTcpPeer peer;
+  tcpDevice(0, peer.port());
+  commsState().ActiveRetries = 0;
+  bool nestedRan = false;
+  // A timer of some other window fires inside the wait and tries its own exchange.
+  QTimer::singleShot(20, [&] {
+    const QString keep = commsState().CommandText;
+    commsState().CommandText = L1("X000\x05");
+    ZerlTransact(0);
+    nestedRan = true;
+    commsState().CommandText = keep;
+  });
+  QTimer::singleShot(60, [&] {
+    if (peer.current) peer.current->write(replyFrame("late"));
+  });
+  commsState().CommandText = L1("I000\x05");
+  ZerlTransact(0);
+  EXPECT_TRUE(nestedRan);
+  EXPECT_EQ(peer.frames.size(), 1) << "only the outer frame reached the wire";
+}
+
+TEST_F(CommsFixture, RawCommsLogHoldsEachTryAndEveryReceivedCharacter) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("raw.log"));
+  ASSERT_TRUE(linkHost().openCommsLog(path));
+  ScriptedTcpPeer peer;
+  tcpDevice(0, peer.port());
+  peer.plan = {QByteArray("\x15"), QByteArray("\x06")};
+  commsState().CommandText = L1("G000\x03");
+  ZerlTransact(0);
+  EXPECT_EQ(commsState().CommsError, CommsOk);
+  linkHost().closeCommsLog();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray frame = "\x04" + test::withCheck("01G000\x03");
+  EXPECT_EQ(f.readAll(), "\r\n-==-\r\n" + frame + "\x15" + "\r\n-==-\r\n" + frame + "\x06");
+  EXPECT_FALSE(commsState().CommsLogOpen);
+}

@@ -1,0 +1,180 @@
+// The serial side of the link over a pseudo-terminal.
+#include "CommsFixture.h"
+
+#include "platform/Pump.h"
+
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+using namespace zerl;
+using zerl::test::CommsFixture;
+using zerl::test::PtyPeer;
+using zerl::test::replyFrame;
+
+namespace {
+QString L1(const char *s, int n = -1) { return QString::fromLatin1(s, n); }
+
+// Splits what the peer received into request frames: EOT .. ENQ/ETX + check byte.
+struct FrameSplitter {
+  QByteArray buf;
+  QList<QByteArray> take(const QByteArray &chunk) {
+    buf += chunk;
+    QList<QByteArray> out;
+    for (;;) {
+      const int start = int(buf.indexOf('\x04'));
+      if (start < 0) break;
+      int end = -1;
+      for (int i = start + 1; i < buf.size(); ++i)
+        if (buf[i] == '\x05' || buf[i] == '\x03') {
+          end = i;
+          break;
+        }
+      if (end < 0 || end + 1 >= buf.size()) break;
+      out << buf.mid(start, end + 2 - start);
+      buf.remove(0, end + 2);
+    }
+    return out;
+  }
+};
+} // namespace
+
+TEST_F(CommsFixture, SerialExchangeOnAPseudoTerminal) {
+  PtyPeer peer;
+  ASSERT_FALSE(peer.path.isEmpty());
+  serialDevice(2, 3, peer.path, 1);
+  FrameSplitter split;
+  peer.onBytes = [&](const QByteArray &chunk) {
+    for (const QByteArray &f : split.take(chunk)) {
+      (void)f;
+      peer.write(replyFrame("I000 TRM330"));
+    }
+  };
+  commsState().CommandText = L1("I000\x05");
+  ZerlTransact(2);
+  ASSERT_EQ(commsState().CommsError, CommsOk);
+  EXPECT_EQ(commsState().ReplyText, L1("I000 TRM330"));
+  EXPECT_EQ(peer.received, QByteArray("\x04\x30\x31\x49\x30\x30\x30\x05\x7D"));
+  EXPECT_EQ(deviceState().CurrentComPort, 3);
+  MSComm &port = linkHost().MSComm1(3);
+  EXPECT_TRUE(port.PortOpen()) << "the link stays open between exchanges";
+  EXPECT_EQ(port.Settings(), L1("9600,n,8,1"));
+  EXPECT_EQ(port.DevicePath(), peer.path);
+
+  // An open port is used unchanged; ApplyDeviceSettings is where a changed record reaches it.
+  Devices()[2].BaudIndex = 7;
+  EXPECT_TRUE(OpenDevice(2));
+  EXPECT_EQ(port.Settings(), L1("9600,n,8,1"));
+  ApplyDeviceSettings(2);
+  EXPECT_FALSE(port.PortOpen());
+  EXPECT_EQ(port.Settings(), L1("115200,n,8,1"));
+  CloseDevice(2);
+  EXPECT_FALSE(port.PortOpen());
+}
+
+TEST_F(CommsFixture, UnavailableSerialPortShowsOneBoxAndTouchesNoStatistics) {
+  Devices()[0].ComPort = 5; // COM5 is mapped to nothing
+  commsState().CommandText = L1("I000\x05");
+  ZerlTransact(0);
+  EXPECT_EQ(commsState().CommsError, CommsPortError);
+  ASSERT_EQ(dialogs.calls.size(), 1);
+  EXPECT_EQ(dialogs.calls[0].text, L1("The selected Port COM5 is unavailable."));
+  EXPECT_EQ(dialogs.calls[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(commsState().StatCommands, 0);
+  EXPECT_EQ(commsState().TxnCount, 0);
+  EXPECT_FALSE(OpenDevice(0));
+  EXPECT_EQ(commsState().CommsError, CommsPortUnavailable);
+  // Out-of-range devices are refused without a box.
+  dialogs.calls.clear();
+  EXPECT_FALSE(OpenDevice(32));
+  ZerlTransact(-4);
+  EXPECT_EQ(commsState().CommsError, CommsPortError);
+  EXPECT_TRUE(dialogs.calls.isEmpty());
+}
+
+TEST_F(CommsFixture, TwoWireEchoOfTheOwnFrameIsDropped) {
+  // The line hands the frame back: once at once, once split with its tail arriving late (as a
+  // USB adapter delivers it).
+  for (int lateTail : {0, 1}) {
+    SCOPED_TRACE(lateTail);
+    PtyPeer peer;
+    serialDevice(0, 2, peer.path, 7);
+    Devices()[0].BaudIndex = 7;
+    commsState().Rs485TwoWire = true;
+    FrameSplitter split;
+    peer.onBytes = [&](const QByteArray &chunk) {
+      for (const QByteArray &f : split.take(chunk)) {
+        if (!lateTail) {
+          peer.write(f);
+          QTimer::singleShot(5, [&] { peer.write(replyFrame("R0 12.5")); });
+        } else {
+          peer.write(f.left(3));
+          QTimer::singleShot(15, [&, f] { peer.write(f.mid(3)); });
+          QTimer::singleShot(30, [&] { peer.write(replyFrame("R0 12.5")); });
+        }
+      }
+    };
+    commsState().CommandText = L1("R000\x05");
+    ZerlTransact(0);
+    EXPECT_EQ(commsState().CommsError, CommsOk);
+    EXPECT_EQ(commsState().ReplyText, L1("R0 12.5"));
+    CloseDevice(0);
+  }
+}
+
+TEST_F(CommsFixture, TwoWireEchoPendingWhenTheTransmitterDropsIsDropped) {
+  // A peer on its own thread echoes at once, so the echo already waits in the driver when the
+  // send's hold time ends; the reply follows later.
+  PtyPeer peer;
+  peer.notifier->setEnabled(false);
+  serialDevice(0, 2, peer.path, 7);
+  Devices()[0].BaudIndex = 0; // 1200 baud: a hold time long enough for the echo to arrive
+  commsState().Rs485TwoWire = true;
+  std::atomic<bool> stop{false};
+  std::thread far([&] {
+    QByteArray buf;
+    FrameSplitter split;
+    while (!stop) {
+      char b[256];
+      const ssize_t n = ::read(peer.master, b, sizeof b);
+      if (n <= 0) {
+        ::usleep(200);
+        continue;
+      }
+      for (const QByteArray &f : split.take(QByteArray(b, int(n)))) {
+        peer.write(f);
+        ::usleep(150 * 1000);
+        peer.write(replyFrame("R0 7"));
+      }
+    }
+  });
+  commsState().CommandText = L1("R000\x05");
+  commsState().CommsTimeoutMs = 1000;
+  ZerlTransact(0);
+  stop = true;
+  far.join();
+  EXPECT_EQ(commsState().CommsError, CommsOk);
+  EXPECT_EQ(commsState().ReplyText, L1("R0 7"));
+  CloseDevice(0);
+}
+
+TEST_F(CommsFixture, FlashLoaderProbe) {
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers);
+    PtyPeer peer;
+    serialDevice(0, 4, peer.path);
+    deviceState().CurrentComPort = 4;
+    peer.onBytes = [&](const QByteArray &chunk) {
+      if (answers && chunk.contains('\r')) peer.write("\r\nZerl Flash Loader 2.1\r\n>");
+    };
+    EXPECT_EQ(DetectFlashLoader(), answers);
+    EXPECT_EQ(peer.received, QByteArray("<\r"));
+    MSComm &port = linkHost().MSComm1(4);
+    EXPECT_TRUE(port.PortOpen());
+    EXPECT_EQ(port.Settings(), L1("19200,n,8,1"));
+    EXPECT_FALSE(commsState().RxRawMode);
+    EXPECT_TRUE(commsState().ReplyText.isEmpty());
+    EXPECT_FALSE(linkHost().CommsTimer().isActive());
+    CloseDevice(0);
+  }
+}
