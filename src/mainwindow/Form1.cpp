@@ -94,10 +94,25 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
   resize(twipsToPx(kMainMinInnerWidth), twipsToPx(5695));
   m_endProcess = [] { QCoreApplication::exit(0); };
   appState().MainForm = this;
+  linkHost().setEchoBoxes(this);
 }
 
 Form1::~Form1() {
   if (appState().MainForm == this) appState().MainForm = nullptr;
+  if (linkHost().echoBoxes() == this) linkHost().setEchoBoxes(nullptr);
+}
+
+void Form1::setTxtTx(const QString &text, quint32 colorBgr) {
+  m_txColor = colorBgr;
+  m_txtTx->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid #202020; }")
+                             .arg(colorFromBgr(0x563000).name(), colorFromBgr(colorBgr).name()));
+  m_txtTx->setText(text);
+  m_txtTx->setCursorPosition(0);
+}
+
+void Form1::setTxtRx(const QString &text) {
+  m_txtRx->setText(text);
+  m_txtRx->setCursorPosition(0);
 }
 
 MyButton *Form1::button(const char *name) const {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/MainForm.h"
+#include "comms/LinkHost.h"
 #include "mainwindow/StartupDecision.h"
 
 class QComboBox;
@@ -24,7 +25,7 @@ class LineControl;
 class DropFrame;
 class ClickLabel;
 
-class Form1 : public QWidget, public IMainForm {
+class Form1 : public QWidget, public IMainForm, public IEchoBoxes {
   Q_OBJECT
 public:
   explicit Form1(QWidget *parent = nullptr);
@@ -51,6 +52,11 @@ public:
   bool BusOperationRunning() const override { return m_busyDepth > 0; }
 
   void FillDeviceList();
+
+  // IEchoBoxes: the exchange engine writes the traffic into txtTx and txtRx.
+  quint32 txtTxColor() const override { return m_txColor; }
+  void setTxtTx(const QString &text, quint32 colorBgr) override;
+  void setTxtRx(const QString &text) override;
 
   // Awaiting a tool: ChildFormOpen is set before the tool is shown, and the wait also ends when
   // the tool window is gone or hidden, so a tool that closes while it is being shown cannot
@@ -135,6 +141,7 @@ private:
   bool m_unloaded = false;
   bool m_filling = false;
   int m_busyDepth = 0;
+  quint32 m_txColor = 0xFFFFFF;
   std::function<void()> m_endProcess;
 
   DropFrame *m_frame1 = nullptr;

@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, SecondCopyOpensBelowAndRightOfTheFirst) {
 // ---- Two monitors side by side (1920x1080 and a smaller 1280x720 to its right) ----
 // Run in a child process, because the screens are fixed when the application starts.
 
-TEST(TwoScreens, MonitorListAndPlacement) {
+TEST(DISABLED_TwoScreens, MonitorListAndPlacement) {
   if (qEnvironmentVariable("ZERL_TWO_SCREEN_CHILD") != "1") GTEST_SKIP() << "runs in the child";
   resetMainWindowState();
   ASSERT_EQ(QGuiApplication::screens().size(), 2);
@@ -191,7 +191,7 @@ TEST(TwoScreens, MonitorListAndPlacement) {
   }
 }
 
-TEST(TwoScreens, StoredPositionOffEveryMonitorIsShiftedOnToTheScreen) {
+TEST(DISABLED_TwoScreens, StoredPositionOffEveryMonitorIsShiftedOnToTheScreen) {
   if (qEnvironmentVariable("ZERL_TWO_SCREEN_CHILD") != "1") GTEST_SKIP() << "runs in the child";
   TempConfig config;
   TempRuntimeDir runtime;
@@ -235,7 +235,7 @@ TEST(Placement, TwoScreenConfiguration) {
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=TwoScreens.*", "-platform", "offscreen:configfile=" + cfg});
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_TwoScreens.*", "-platform", "offscreen:configfile=" + cfg});
   ASSERT_TRUE(child.waitForFinished(60000));
   const QString out = QString::fromLocal8Bit(child.readAll());
   EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
