@@ -50,6 +50,9 @@ struct AppState {
   qint16 UserButtonMode = 0;
   bool InsertEnterPending = false;
 
+  // The terminal's sniffer adds time stamps (set by the options dialog and the terminal).
+  bool SnifferTimeStampOn = false;
+
   // The main window while it exists (MainForm.h).
   IMainForm *MainForm = nullptr;
 };

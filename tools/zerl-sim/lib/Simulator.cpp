@@ -154,7 +154,11 @@ public:
 
   template <class F> auto run(F f) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
-    if (QThread::currentThread() == &thread || !thread.isRunning()) return f();
+    if (QThread::currentThread() == &thread) return f();
+    if (!thread.isRunning()) { // stopped: the transports are gone
+      if constexpr (std::is_void_v<R>) return;
+      else return R{};
+    }
     if constexpr (std::is_void_v<R>) {
       QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
     } else {
