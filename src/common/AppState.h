@@ -46,6 +46,9 @@ struct AppState {
   qint16 UserButtonIndex = 0;
   qint16 UserButtonMode = 0;
   bool InsertEnterPending = false;
+
+  // The terminal's sniffer adds time stamps (set by the options dialog and the terminal).
+  bool SnifferTimeStampOn = false;
 };
 
 AppState &appState();
