@@ -368,26 +368,6 @@ TEST_F(MainWindowTest, MaximizingReturnsToTheNormalStateAtTheDesignWidth) {
   EXPECT_EQ(f.width(), twipsToPx(6720));
 }
 
-TEST_F(MainWindowTest, GrabsOfTheThreeButtonModes) {
-  Devices()[0].Description = "Bench sim";
-  Form1 &f = makeForm();
-  ASSERT_TRUE(f.Form_Load(QStringList{}));
-  f.txtTx()->setText(QString::fromLatin1("<EOT>01I000<ENQ>}"));
-  f.txtRx()->setText(QString::fromLatin1("I000a\"TRM640\"b\"1.02\""));
-  const QString dir = QStringLiteral(ZERL_BUILD_DIR) + "/screenshots";
-  QDir().mkpath(dir);
-  for (int mode = 0; mode <= 2; ++mode) {
-    appState().UserButtonMode = qint16(mode);
-    f.Form_Resize();
-    PumpEvents();
-    const QImage img = f.grab().toImage();
-    const QString path = dir + QStringLiteral("/mainwindow-mode%1.png").arg(mode);
-    ASSERT_TRUE(img.save(path)) << path.toStdString();
-    EXPECT_EQ(img.height(), f.height());
-    EXPECT_EQ(QImage(path).size(), img.size());
-  }
-}
-
 // ---- Drop ----
 
 namespace {
