@@ -79,12 +79,17 @@ void LinkHost::writeCommsLog(const QByteArray &bytes) {
   m_log.flush();
 }
 
-void LinkHost::expectEcho(int comPort, const QByteArray &frame, const QByteArray &dropped) {
+QByteArray LinkHost::takeEcho(int comPort, const QByteArray &frame, const QByteArray &pending) {
   m_echoRest.clear();
   m_echoPort = comPort;
-  // Only an echo that began arriving (or none yet) can still be completing.
-  if (dropped.size() < frame.size() && frame.startsWith(dropped))
-    m_echoRest = frame.mid(dropped.size());
+  int n = 0;
+  while (n < pending.size() && n < frame.size() && pending[n] == frame[n]) ++n;
+  if (n == pending.size() && n < frame.size()) {
+    m_echoRest = frame.mid(n); // the echo is still arriving
+    return {};
+  }
+  if (n < frame.size()) return pending; // no echo of ours: all of it is the reply
+  return pending.mid(n);
 }
 
 void LinkHost::feed(const QByteArray &bytes) {

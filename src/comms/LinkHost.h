@@ -68,10 +68,11 @@ public:
   void closeCommsLog();
   void writeCommsLog(const QByteArray &bytes);
 
-  // Two-wire RS-485: the line hands our own frame back. After the input pending at the end
-  // of the send has been dropped (`dropped`), what is still to come of the frame is dropped
-  // as it arrives, up to the first byte that is not the echo.
-  void expectEcho(int comPort, const QByteArray &frame, const QByteArray &dropped);
+  // Two-wire RS-485: the line hands our own frame back. `pending` is what had arrived when the
+  // transmitter was switched off: the echo in it is dropped and what follows it is returned
+  // (an early reply). What is still to come of the echo is dropped as it arrives, up to the
+  // first byte that is not the echo.
+  QByteArray takeEcho(int comPort, const QByteArray &frame, const QByteArray &pending);
   void clearEcho() { m_echoRest.clear(); }
 
   // Receive events (public so that tools and tests can feed them).
@@ -79,10 +80,10 @@ public:
   void onDataArrival(int index);
   void onSocketError(int index);
   void onCommsTimerTick();
-
-private:
+  // Hands received bytes to the receive state machine.
   void feed(const QByteArray &bytes);
 
+private:
   std::array<std::unique_ptr<MSComm>, kSerialCount> m_serial;
   std::array<std::unique_ptr<Winsock>, kSocketCount> m_sockets;
   QTimer m_commsTimer;

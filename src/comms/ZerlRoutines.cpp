@@ -189,6 +189,13 @@ void CloseSocket(qint16 device) {
   PumpEvents();
 }
 
+bool WriteRawToDevice(qint16 device, const QByteArray &bytes) {
+  if (!validDevice(device)) return false;
+  LinkHost &host = linkHost();
+  if (Devices()[device].UseTcp) return host.Winsock1(device).SendData(bytes);
+  return host.MSComm1(deviceState().CurrentComPort).Output(bytes);
+}
+
 bool DetectFlashLoader(qint16 device) {
   int com = deviceState().CurrentComPort;
   if (validDevice(device)) {
@@ -359,13 +366,15 @@ void ZerlTransact(qint16 &device) {
       while (float(ElapsedMs(rtsStart)) < holdMs) SleepMs(1);
       port->setRTSEnable(false);
       SleepMs(2);
-      // The line has handed our own frame back: drop what is pending now and the rest of the
-      // echo as it comes, so it never reaches the reply.
-      host.expectEcho(deviceState().CurrentComPort, frame, port->DiscardInput());
+      // The line has handed our own frame back: drop it from what is pending now and the rest
+      // of it as it comes, so it never reaches the reply; a reply already behind it is kept.
+      const QByteArray early =
+          host.takeEcho(deviceState().CurrentComPort, frame, port->DiscardInput());
       s.ReplyText.clear();
       s.RxChecksum = 0;
       s.RxAwaitChecksum = false;
       s.RxComplete = false;
+      host.feed(early);
     }
 
     echoSent();

@@ -142,3 +142,18 @@ TEST_F(CommsFixture, RawCommsLogHoldsEachTryAndEveryReceivedCharacter) {
   EXPECT_EQ(f.readAll(), "\r\n-==-\r\n" + frame + "\x15" + "\r\n-==-\r\n" + frame + "\x06");
   EXPECT_FALSE(commsState().CommsLogOpen);
 }
+
+TEST_F(CommsFixture, RawWriteGoesOutAsItIsAndItsAnswerReachesTheReceivePath) {
+  ScriptedTcpPeer peer;
+  tcpDevice(1, peer.port());
+  ASSERT_TRUE(OpenDevice(1));
+  ASSERT_TRUE(pumpUntil([&] { return peer.current != nullptr; }, 2000));
+  EXPECT_TRUE(WriteRawToDevice(1, "G000\x03"));
+  EXPECT_TRUE(pumpUntil([&] { return peer.buffer.size() >= 5; }, 2000));
+  EXPECT_EQ(peer.buffer, QByteArray("G000\x03"));
+  commsState().RxRawMode = true;
+  peer.current->write("hello");
+  EXPECT_TRUE(pumpUntil([] { return commsState().ReplyText == QLatin1String("hello"); }, 2000));
+  commsState().RxRawMode = false;
+  EXPECT_FALSE(WriteRawToDevice(0, "x")) << "device 0 is not open";
+}
