@@ -8,10 +8,6 @@
 
 namespace zerl {
 
-// TEMP until the notation lands with the link layer.
-void TextToCommand(const QString &text, const QString &insert);
-QString ToDisplayNotation(const QString &text);
-
 namespace {
 qint16 setInUse() {
   const qint16 s = appState().UserButtonSet;

@@ -316,8 +316,26 @@ QList<QPair<quint32, QString>> computedKeys() {
           {HKEY_LOCAL_MACHINE, QString::fromLatin1(kCurrentVersion)}};
 }
 
+bool isSerialComm(quint32 root, const QString &path) {
+  return root == HKEY_LOCAL_MACHINE && samePath(path, QString::fromLatin1(kSerialComm));
+}
+
+// One serial-port value without scanning for ports (a scan takes milliseconds and the setup
+// dialog reads every port of the list on each poll). The names are those EnumerateValues gave.
+std::optional<HiveValue> serialPortValue(const QString &name) {
+  const QMap<int, QString> mapped = ComPortMap();
+  for (auto it = mapped.cbegin(); it != mapped.cend(); ++it) {
+    const QString com = QStringLiteral("COM%1").arg(it.key());
+    if (com.compare(name, Qt::CaseInsensitive) == 0) return textValue(com, com);
+  }
+  if (name.startsWith(QLatin1String("/dev/")) && !mapped.values().contains(name) &&
+      QFileInfo::exists(name))
+    return textValue(name, name);
+  return std::nullopt;
+}
+
 std::optional<QList<HiveValue>> computedValues(quint32 root, const QString &path) {
-  if (root == HKEY_LOCAL_MACHINE && samePath(path, QString::fromLatin1(kSerialComm))) {
+  if (isSerialComm(root, path)) {
     QList<HiveValue> out;
     const QMap<int, QString> mapped = ComPortMap();
     QSet<QString> mappedPaths;
@@ -349,9 +367,10 @@ std::optional<QList<HiveValue>> computedValues(quint32 root, const QString &path
 // The values of a key: computed ones first, then the hive's that they do not shadow.
 // Empty optional: the key does not exist.
 std::optional<QList<HiveValue>> valuesOf(quint32 root, const QString &path) {
+  auto computed = computedValues(root, path);
+  if (isSerialComm(root, path)) return computed; // the port list is the machine's alone
   Hive hive = readHive();
   const HiveKey *stored = findKey(hive, root, path);
-  auto computed = computedValues(root, path);
   if (!stored && !computed) return std::nullopt;
   QList<HiveValue> out = computed.value_or(QList<HiveValue>{});
   if (stored)
@@ -448,11 +467,19 @@ bool cRegistry::fail(const QString &text) {
 QVariant cRegistry::Value() {
   clearError();
   if (otherComputer()) return Default;
-  const auto values = valuesOf(ClassKey, normalisePath(SectionKey));
-  if (!values) return Default;
-  const int i = findValue(*values, ValueKey);
-  if (i < 0) return Default;
-  const HiveValue &v = values->at(i);
+  const QString path = normalisePath(SectionKey);
+  HiveValue v;
+  if (isSerialComm(ClassKey, path)) {
+    const auto port = serialPortValue(ValueKey);
+    if (!port) return Default;
+    v = *port;
+  } else {
+    const auto values = valuesOf(ClassKey, path);
+    if (!values) return Default;
+    const int i = findValue(*values, ValueKey);
+    if (i < 0) return Default;
+    v = values->at(i);
+  }
   ValueType = v.type;
   switch (v.type) {
   case REG_SZ:

@@ -1,8 +1,9 @@
 #pragma once
 // Typed key/value store standing in for the system registry. Values live in the hive file
 // "registry.hive" in the settings folder (settingsDir()); a few are computed at read time:
-//   HKEY_LOCAL_MACHINE "HARDWARE\DEVICEMAP\SERIALCOMM": one value per serial port, the mapped
-//     COM ports (data "COM<n>") and the detected ports that are not mapped (data = device path);
+//   HKEY_LOCAL_MACHINE "HARDWARE\DEVICEMAP\SERIALCOMM" (computed only, never from the hive):
+//     one value per serial port: the mapped COM ports (name and data "COM<n>") and the
+//     detected ports that are not mapped (name and data = the device path);
 //   HKEY_CURRENT_USER "Control Panel\International" "sList"/"sDecimal": from the numeric locale;
 //   HKEY_LOCAL_MACHINE "Software\Microsoft\Windows\CurrentVersion" "ProgramFilesDir": the
 //     setting "ProgramFilesDir" of section "Platform" of application "Zerl" (default "/opt").

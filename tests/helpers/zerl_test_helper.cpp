@@ -1,6 +1,7 @@
 // A second process for tests that need one:
 //   zerl-test-helper settings-write <app> <section> <key prefix> <count>
 //   zerl-test-helper hive-write <root hex> <key path> <name> <type> <value>
+//   zerl-test-helper hive-read <root hex> <key path> <name>   (prints the value)
 //   zerl-test-helper spew <megabytes>      (writes that much to stdout and stderr)
 //   zerl-test-helper sleep <ms>
 // The settings folder comes from ZERL_CONFIG_DIR, inherited from the test.
@@ -32,6 +33,14 @@ int main(int argc, char **argv) {
     reg.ValueKey = a.at(4);
     reg.ValueType = a.at(5).toInt();
     return reg.setValue(a.at(6)) ? 0 : 2;
+  }
+  if (role == QLatin1String("hive-read") && a.size() == 5) {
+    cRegistry reg;
+    reg.ClassKey = a.at(2).toUInt(nullptr, 16);
+    reg.SectionKey = a.at(3);
+    reg.ValueKey = a.at(4);
+    printf("%s", reg.Value().toString().toUtf8().constData());
+    return 0;
   }
   if (role == QLatin1String("spew") && a.size() == 3) {
     const QByteArray chunk(64 * 1024, 'x');

@@ -170,3 +170,257 @@ TEST(RepeatSchedule, KeepsTimeAcrossTheClockWrap) {
   s.advance(149);
   EXPECT_TRUE(s.takeDue());
 }
+
+// ---- The send loop against the simulated instrument -------------------------------------------
+#ifdef ZERL_HAVE_SIM
+#include "common/AppState.h"
+#include "comms/CommsState.h"
+#include "comms/LinkHost.h"
+#include "comms/ZerlRoutines.h"
+#include "config/DeviceTable.h"
+#include "mainwindow/UserButtonController.h"
+#include "platform/Pump.h"
+#include "ScriptedDialogs.h"
+#include "Simulator.h"
+#include "TempConfig.h"
+
+#include <QTimer>
+
+namespace {
+
+// The main window as the send loop sees it.
+class FakeHost : public UserButtonHost {
+public:
+  bool busy = false;
+  bool endShown = false;
+  int disables = 0, enables = 0, dialogRefills = 0;
+  QStringList raw;
+  bool busOperationRunning() const override { return busy; }
+  void disableControls() override { ++disables; }
+  void enableControls() override { ++enables; }
+  void setEndRepeatVisible(bool v) override { endShown = v; }
+  bool endRepeatVisible() const override { return endShown; }
+  void refreshButtonDialog() override { ++dialogRefills; }
+  void showRawSend(const QString &t) override { raw << t; }
+};
+
+class SendLoopFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    resetAppState();
+    resetCommsState();
+    resetDeviceState();
+    resetLinkHost();
+    linkHost().setEchoBoxes(&echo);
+    zerlsim::Instrument inst;
+    inst.busId = 7;
+    inst.identity = "a\"ZT640\"";
+    inst.setEntry("M000", "a1b2");
+    inst.setEntry("M001", "a3");
+    sim.addInstrument(inst);
+    port = sim.listenTcp(0);
+    ASSERT_NE(port, 0);
+    DeviceConfig &d = Devices()[0];
+    d.BusId = 7;
+    d.UseTcp = true;
+    d.IpAddress = QStringLiteral("127.0.0.1");
+    d.TcpPort = port;
+    CurrentDevice() = 0;
+    ApplyDeviceSettings(0);
+    CommsState &c = commsState();
+    c.CommsTimeoutMs = 1000;
+    c.ActiveRetries = 0;
+    c.ConfiguredRetries = 0;
+  }
+  void TearDown() override {
+    CloseDevice(0);
+    linkHost().setEchoBoxes(nullptr);
+    resetLinkHost();
+  }
+  void define(int n, const QString &command, float repeat = 0.0f, const QString &insert = QStringLiteral("1")) {
+    UserButtonDef &b = appState().UserButtons[size_t(n - 1)];
+    const size_t s = size_t(appState().UserButtonSet);
+    b.ButtonCommand[s] = command;
+    b.RepeatTime[s] = repeat;
+    b.InsertValue[s] = insert;
+  }
+  // Frame times in ms, relative to the first.
+  std::vector<qint64> frameTimes() {
+    std::vector<qint64> t;
+    const auto frames = sim.frames();
+    for (const auto &f : frames) t.push_back(f.timeMs - frames.front().timeMs);
+    return t;
+  }
+
+  test::TempConfig config;
+  test::ScriptedDialogs boxes;
+  MemoryEchoBoxes echo;
+  zerlsim::Simulator sim;
+  quint16 port = 0;
+  FakeHost host;
+  RealUserButtonLink link;
+  UserButtonSender sender{host, link};
+};
+
+} // namespace
+
+TEST_F(SendLoopFixture, FramedAndRawCommandsGoOutAsTheyShould) {
+  appState().UserButtonSet = 2;
+  define(3, QStringLiteral("M000^E"));
+  ASSERT_TRUE(sender.SendUserButton(3));
+  ASSERT_EQ(sim.frames().size(), 1);
+  EXPECT_EQ(sim.frames()[0].bytes, QByteArray("\x04" "07M000\x05", 8) + char('0' ^ '7' ^ 'M' ^ '0' ^ '0' ^ '0' ^ 5));
+  EXPECT_EQ(commsState().ReplyText, QStringLiteral("a1b2"));
+  EXPECT_EQ(commsState().CommsError, CommsOk);
+  EXPECT_EQ(host.disables, 1);
+  EXPECT_EQ(host.enables, 1);
+  EXPECT_TRUE(host.raw.isEmpty());
+  EXPECT_TRUE(boxes.calls.isEmpty());
+
+  // Not ending in ENQ or ETX after expansion: written as it stands, no address, no check byte.
+  sim.clearRecord();
+  define(1, QStringLiteral("X^N^E^N<0d>"), 0.0f, QStringLiteral("42"));
+  ASSERT_TRUE(sender.SendUserButton(1));
+  ASSERT_TRUE(pumpUntil([&] { return sim.received().size() >= 7; }, 2000));
+  pumpFor(50);
+  EXPECT_EQ(sim.received(), QByteArray("X42\x05" "42\r"));
+  EXPECT_EQ(host.raw, QStringList{QStringLiteral("X42<ENQ>42<^M>")});
+  EXPECT_TRUE(sim.frames().isEmpty());
+
+  // The test for the final ENQ is made after "^N" is replaced: this insert makes it a query.
+  sim.clearRecord();
+  define(2, QStringLiteral("M00^N"), 0.0f, QStringLiteral("0") + QChar(5));
+  ASSERT_TRUE(sender.SendUserButton(2));
+  ASSERT_EQ(sim.frames().size(), 1);
+  EXPECT_EQ(sim.frames()[0].command, QByteArray("M000\x05"));
+  EXPECT_TRUE(sim.frames()[0].checkOk);
+
+  // An empty command sends nothing at all, not the previous frame again.
+  sim.clearRecord();
+  define(4, QString());
+  ASSERT_TRUE(sender.SendUserButton(4));
+  pumpFor(100);
+  EXPECT_TRUE(sim.received().isEmpty());
+}
+
+TEST_F(SendLoopFixture, RepeatsOnTimeAndBackToBackWithoutBacklog) {
+  define(1, QStringLiteral("M000^E"), 0.25f);
+  QTimer::singleShot(1130, [&] { sender.EndRepeat(); });
+  ASSERT_TRUE(sender.SendUserButton(1));
+  auto t = frameTimes();
+  // Sends at about 0, 250, 500, 750 and 1000 ms (generous tolerance).
+  ASSERT_GE(t.size(), 4u);
+  ASSERT_LE(t.size(), 6u);
+  for (size_t i = 1; i < t.size(); ++i) {
+    EXPECT_GE(t[i] - t[i - 1], 200) << i;
+    EXPECT_LE(t[i] - t[i - 1], 320) << i;
+  }
+  EXPECT_NEAR(double(t.back()) / double(t.size() - 1), 250.0, 30.0);
+
+  // A peer that answers after 400 ms: each send starts when the reply is in, none waits for a
+  // tick. When the peer is quick again the ticks, still counted from the start, set the pace;
+  // the ticks that fell during the slow replies leave no burst of queued sends behind.
+  sim.clearRecord();
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 0, {}, -1, 400));
+  QTimer::singleShot(1400, [&] { sim.clearFaults(); });
+  QTimer::singleShot(2600, [&] { sender.EndRepeat(); });
+  ASSERT_TRUE(sender.SendUserButton(1));
+  t = frameTimes();
+  ASSERT_GE(t.size(), 6u);
+  int slow = 0;
+  for (size_t i = 1; i < t.size(); ++i) {
+    const qint64 gap = t[i] - t[i - 1];
+    if (t[i] < 1300) {
+      EXPECT_GE(gap, 390) << i;
+      EXPECT_LE(gap, 500) << i; // back to back: no idle wait for the next tick
+      ++slow;
+    }
+    if (i >= 2) EXPECT_FALSE(gap < 100 && t[i - 1] - t[i - 2] < 100) << "burst at send " << i;
+  }
+  EXPECT_GE(slow, 2);
+  // 0, 400, 800, 1200, 1600, then the ticks at 1750, 2000, 2250 and 2500.
+  EXPECT_LE(t.size(), 10u);
+  EXPECT_TRUE(boxes.calls.isEmpty());
+}
+
+TEST_F(SendLoopFixture, EndDuringAnExchangeLetsItFinishAndSendsNothingMore) {
+  define(1, QStringLiteral("M000^E"), 0.25f);
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 0, {}, -1, 400));
+  QTimer::singleShot(150, [&] { sender.EndRepeat(); });
+  ASSERT_TRUE(sender.SendUserButton(1));
+  EXPECT_EQ(commsState().CommsError, CommsOk);
+  EXPECT_EQ(commsState().ReplyText, QStringLiteral("a1b2"));
+  pumpFor(600);
+  EXPECT_EQ(sim.frames().size(), 1);
+  EXPECT_EQ(host.enables, 1);
+  EXPECT_FALSE(sender.sending());
+}
+
+TEST_F(SendLoopFixture, SilentPeerGivesTheErrorBoxAndStopsTheRepeat) {
+  commsState().CommsTimeoutMs = 200;
+  commsState().ActiveRetries = 1;
+  define(1, QStringLiteral("M000^E"), 0.25f);
+  sim.setMute(true);
+  QTimer::singleShot(3000, [&] { sender.EndRepeat(); }); // only a safety net
+  const quint32 start = GetTickMs();
+  ASSERT_TRUE(sender.SendUserButton(1));
+  EXPECT_LT(ElapsedMs(qint32(start)), 2500);
+  ASSERT_EQ(boxes.messages().size(), 1);
+  EXPECT_TRUE(boxes.messages()[0].startsWith(QStringLiteral("Comms timed out - no reply.")));
+  EXPECT_EQ(boxes.calls[0].buttons, MsgButtons::Ok);
+  EXPECT_FALSE(host.endShown);
+  EXPECT_EQ(sim.frames().size(), 2); // the first try and one retry, then nothing
+  EXPECT_EQ(host.enables, 1);
+}
+
+TEST_F(SendLoopFixture, NoSecondFrameBeforeTheFirstReply) {
+  // Requests that reach the loop while an exchange runs: the insert box's Enter (through
+  // tmrCtrlN), another press of a button, and the main window busy with its own operation.
+  define(1, QStringLiteral("M000^E"), 0.0f);
+  appState().UserButtonIndex = 1;
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 0, {}, -1, 300));
+  QTimer ctrlN;
+  ctrlN.setInterval(100);
+  QObject::connect(&ctrlN, &QTimer::timeout, [&] { sender.ServiceInsertEnter(); });
+  ctrlN.start();
+  bool secondRefused = false;
+  QTimer::singleShot(50, [&] {
+    appState().InsertEnterPending = true;
+    secondRefused = !sender.SendUserButton(1);
+  });
+  ASSERT_TRUE(sender.SendUserButton(1));
+  EXPECT_TRUE(secondRefused);
+  // The held Enter goes out once the first exchange is over.
+  ASSERT_TRUE(pumpUntil([&] { return sim.frames().size() >= 2 && !sender.sending(); }, 3000));
+  EXPECT_FALSE(appState().InsertEnterPending);
+  const auto frames = sim.frames();
+  EXPECT_GE(frames[1].timeMs - frames[0].timeMs, 290);
+
+  // While the main window runs a bus operation of its own, the Enter waits.
+  sim.clearRecord();
+  host.busy = true;
+  appState().InsertEnterPending = true;
+  pumpFor(350);
+  EXPECT_TRUE(sim.frames().isEmpty());
+  EXPECT_TRUE(appState().InsertEnterPending);
+  host.busy = false;
+  ASSERT_TRUE(pumpUntil([&] { return sim.frames().size() == 1 && !sender.sending(); }, 3000));
+
+  // During a repeat the Enter is folded into it: its next send reads the new insert value.
+  sim.clearRecord();
+  define(1, QStringLiteral("M00^N^E"), 0.25f, QStringLiteral("0"));
+  QTimer::singleShot(100, [&] {
+    appState().UserButtons[0].InsertValue[1] = QStringLiteral("1");
+    appState().InsertEnterPending = true;
+  });
+  QTimer::singleShot(1000, [&] { sender.EndRepeat(); });
+  ASSERT_TRUE(sender.SendUserButton(1));
+  ctrlN.stop();
+  EXPECT_FALSE(appState().InsertEnterPending);
+  const auto rep = sim.frames();
+  ASSERT_GE(rep.size(), 2);
+  EXPECT_EQ(rep[0].command, QByteArray("M000\x05"));
+  EXPECT_EQ(rep[1].command, QByteArray("M001\x05"));
+  for (int i = 1; i < rep.size(); ++i) EXPECT_GE(rep[i].timeMs - rep[i - 1].timeMs, 290);
+}
+#endif

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace zerl;
@@ -262,4 +263,31 @@ TEST(cRegistry, ComputedValues) {
   EXPECT_EQ(pf.Value(), "/opt");
   SaveSetting("Zerl", "Platform", "ProgramFilesDir", "/usr/local/lib");
   EXPECT_EQ(pf.Value(), "/usr/local/lib");
+}
+
+TEST(cRegistry, RegionalValuesFollowTheEnvironmentLocale) {
+  struct Case {
+    const char *lcAll, *lcNumeric, *lang, *list, *dec;
+  } cases[] = {{nullptr, "de_DE.UTF-8", "C", ";", ","},
+               {nullptr, "en_US.UTF-8", "de_DE.UTF-8", ",", "."},
+               {nullptr, nullptr, "fr_FR.UTF-8", ";", ","},
+               {"en_GB.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8", ",", "."}};
+  for (const auto &c : cases) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LC_ALL", "LC_NUMERIC", "LANG", "LANGUAGE"})
+      env.remove(name);
+    if (c.lcAll) env.insert("LC_ALL", c.lcAll);
+    if (c.lcNumeric) env.insert("LC_NUMERIC", c.lcNumeric);
+    if (c.lang) env.insert("LANG", c.lang);
+    for (const char *name : {"sList", "sDecimal"}) {
+      QProcess p;
+      p.setProcessEnvironment(env);
+      p.start(QStringLiteral(ZERL_TEST_HELPER),
+              {"hive-read", "80000001", "Control Panel\\International", name});
+      ASSERT_TRUE(p.waitForFinished(30000));
+      EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromLatin1(name[1] == 'L' ? c.list : c.dec))
+          << name << " LC_NUMERIC=" << (c.lcNumeric ? c.lcNumeric : "") << " LANG=" << c.lang;
+    }
+  }
 }

@@ -182,6 +182,22 @@ TEST_F(Bus, PtyRecordsLineSpeedAndSurvivesReopen) {
   EXPECT_EQ(rec[1].transport, "pty:" + pty);
 }
 
+TEST_F(Bus, RepliesToAClosedPtyWaitUnlessDiscarded) {
+  const QString pty = sim.openPty();
+  const QByteArray frame = requestFrame(1, enq("S001"));
+  for (bool discard : {false, true}) {
+    {
+      PtyClient line(pty);
+      ASSERT_TRUE(line.send(frame));
+    }
+    ASSERT_TRUE(sim.waitForFrames(discard ? 2 : 1, 3000));
+    QThread::msleep(100);
+    if (discard) sim.discardUnread(pty);
+    PtyClient again(pty);
+    EXPECT_EQ(again.collect(200).data, discard ? QByteArray() : textReply("a1b2c3")) << discard;
+  }
+}
+
 TEST_F(Bus, ThrottledReplyTakesItsWireTime) {
   const QString pty = sim.openPty();
   sim.setThrottle(true, 11); // as for 8 data bits with parity
@@ -320,6 +336,8 @@ TEST(InstrumentFile, LoadsDescriptionsAndDataFiles) {
   QList<QByteArray> heads = {"C000", "R000"};
   for (int i = 1; i <= 8; ++i) heads << "T00" + QByteArray::number(i);
   heads << "S001" << "S002" << "S003" << "D000";
+  for (int i = 1; i <= 8; ++i) heads << "B00" + QByteArray::number(i);
+  heads << "C001" << "C002" << "C003";
   EXPECT_EQ(demo->heads, heads);
   EXPECT_EQ(demo->storeLines().first(), "C000a1b9600c\"Bench 1\"");
 

@@ -518,6 +518,13 @@ bool Simulator::withInstrument(int busId, const std::function<void(Instrument &)
   return true;
 }
 
+QList<int> Simulator::busIds() const {
+  std::lock_guard g(m_engine->mu);
+  QList<int> out;
+  for (const auto &[id, inst] : m_engine->instruments) out.append(id);
+  return out;
+}
+
 QByteArray Simulator::storeEntry(int busId, const QByteArray &head) {
   QByteArray out;
   withInstrument(busId, [&](Instrument &i) { out = i.store.value(head); });
@@ -576,6 +583,17 @@ void Simulator::setThrottle(bool on, int bitsPerChar) {
   std::lock_guard g(m_engine->mu);
   m_engine->throttle = on;
   m_engine->throttleBits = bitsPerChar;
+}
+
+void Simulator::discardUnread(const QString &ptyPath) {
+  Engine &e = *m_engine;
+  e.run([&e, ptyPath] {
+    for (const auto &l : e.links)
+      if (!l->tcp && (ptyPath.isEmpty() || l->path == ptyPath)) {
+        l->out.clear();
+        tcflush(l->slave, TCIFLUSH);
+      }
+  });
 }
 
 void Simulator::injectFault(const Fault &f) {
