@@ -75,6 +75,12 @@ public:
   QByteArray takeEcho(int comPort, const QByteArray &frame, const QByteArray &pending);
   void clearEcho() { m_echoRest.clear(); }
 
+  // The raised priority of exchanges: raised when one starts, set back to normal once no
+  // exchange has run for a short while, so a run of exchanges does not change it each time.
+  void beginExchangePriority();
+  void endExchangePriority();
+  static constexpr int kPriorityHoldMs = 100;
+
   // Receive events (public so that tools and tests can feed them).
   void onComm(int index);
   void onDataArrival(int index);
@@ -82,15 +88,23 @@ public:
   void onCommsTimerTick();
   // Hands received bytes to the receive state machine.
   void feed(const QByteArray &bytes);
+  // Restarts CommsTimer, only while someone waits on it, so a character that arrives outside a
+  // wait never leaves it running to flag a time-out later. Within one batch of received bytes
+  // (which arrived together) it restarts once, after the batch.
+  void restartCommsTimer();
 
 private:
   std::array<std::unique_ptr<MSComm>, kSerialCount> m_serial;
   std::array<std::unique_ptr<Winsock>, kSocketCount> m_sockets;
   QTimer m_commsTimer;
+  QTimer m_priorityRestore;
+  bool m_priorityRaised = false;
   IEchoBoxes *m_echo = nullptr;
   QFile m_log;
   int m_echoPort = 0;
   QByteArray m_echoRest;
+  bool m_feeding = false;
+  bool m_restartPending = false;
 };
 
 // The link host of the process, made on first use (a QApplication must exist).

@@ -7,7 +7,6 @@
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
-#include "platform/modProcessPriority.h"
 
 #include <cmath>
 
@@ -29,13 +28,6 @@ qint32 commsTimeout() {
 }
 qint32 connectTimeout() {
   return cs().TcpConnectTimeoutMs > 0 ? cs().TcpConnectTimeoutMs : kDefaultTcpConnectTimeoutMs;
-}
-
-// Restarts CommsTimer only while someone waits on it, so a character that arrives outside a
-// wait never leaves it running to flag a time-out later.
-void restartCommsTimer() {
-  QTimer &t = linkHost().CommsTimer();
-  if (t.isActive()) t.start();
 }
 
 // Connects the device's socket and waits, pumping events, until it is connected or closed
@@ -233,14 +225,14 @@ bool DetectFlashLoader(qint16 device) {
 
 namespace {
 
-// Raises the priority for the exchange and always sets the normal class afterwards.
+// Raises the priority for the exchange; the normal class follows once the exchanges pause.
 struct ExchangeScope {
   ExchangeScope() {
     cs().ExchangeActive = true;
-    SetProcessPriority(0, 0, kAboveNormalPriorityClass);
+    linkHost().beginExchangePriority();
   }
   ~ExchangeScope() {
-    SetProcessPriority(0, 0, kNormalPriorityClass);
+    linkHost().endExchangePriority();
     cs().ExchangeActive = false;
   }
 };
@@ -381,12 +373,10 @@ void ZerlTransact(qint16 &device) {
 
     // Wait, blocked in the event loop, until the reply is complete or CommsTimer ticks. A
     // timer stopped by some handler inside the wait counts as the time-out it stands for.
-    while (!s.RxComplete) {
-      pumpUntil([&s] { return s.RxComplete; }, commsTimeout());
-      if (!s.RxComplete && !timer.isActive()) {
-        s.CommsError = CommsTimeout;
-        s.RxComplete = true;
-      }
+    pumpUntil([&s, &timer] { return s.RxComplete || !timer.isActive(); }, -1);
+    if (!s.RxComplete) {
+      s.CommsError = CommsTimeout;
+      s.RxComplete = true;
     }
     timer.stop();
     host.clearEcho();
@@ -441,7 +431,7 @@ void ProcessRxChar(QChar ch) {
 
   if (s.RxRawMode) {
     s.ReplyText += ch;
-    restartCommsTimer();
+    linkHost().restartCommsTimer();
     return;
   }
   const ushort c = ch.unicode();
@@ -473,7 +463,7 @@ void ProcessRxChar(QChar ch) {
       if (first == NAK) s.CommsError = CommsNak;
     }
   }
-  restartCommsTimer();
+  linkHost().restartCommsTimer();
 }
 
 QString CommsErrorWord(qint32 code) {
