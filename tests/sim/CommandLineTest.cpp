@@ -97,6 +97,14 @@ TEST_F(Program, PrintsWhereItListensAndAnswersOnBoth) {
   EXPECT_EQ(proc.exitCode(), 0);
 }
 
+TEST_F(Program, EndOfStdinEndsIt) {
+  ASSERT_EQ(start({"--pty", "--instrument", kDemo}).size(), 2);
+  proc.closeWriteChannel();
+  ASSERT_TRUE(proc.waitForFinished(5000));
+  EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(proc.exitCode(), 0);
+}
+
 TEST_F(Program, RunsAScriptAndRejectsBadArguments) {
   const QString script = QDir::temp().filePath(QStringLiteral("zerl-sim-test-script.txt"));
   {

@@ -154,7 +154,11 @@ public:
 
   template <class F> auto run(F f) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
-    if (QThread::currentThread() == &thread || !thread.isRunning()) return f();
+    if (QThread::currentThread() == &thread) return f();
+    if (!thread.isRunning()) { // stopped: the transports are gone
+      if constexpr (std::is_void_v<R>) return;
+      else return R{};
+    }
     if constexpr (std::is_void_v<R>) {
       QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
     } else {
@@ -334,6 +338,7 @@ public:
     if (!req.checkOk) return; // a damaged frame is not answered
     Instrument *inst = instrumentAt(req.address);
     if (!inst || mute) return;
+    if (inst->lineBaud > 0 && ls.known && ls.baud != inst->lineBaud) return; // garbled at that speed
     const Reply reply = inst->answer(req);
     Plan plan{reply.bytes()};
     applyFaults(plan, reply, req, inst->busId);
