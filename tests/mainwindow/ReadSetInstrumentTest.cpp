@@ -2,7 +2,9 @@
 // simulated demo instrument on 127.0.0.1, with the file dialogs answered through the seam.
 #include "MainWindowFixture.h"
 
+#include <QDir>
 #include <QDropEvent>
+#include <QImage>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
@@ -249,5 +251,25 @@ TEST_F(ReadSetInstrument, RemoteUserInterfaceWarnsOfSlowSerialLinks) {
       EXPECT_EQ(dialogs.calls[0].buttons, MsgButtons::OkCancel);
     }
     EXPECT_FALSE(appState().CommsBusy);
+  }
+}
+
+// The main window in its three button modes after a real exchange, saved as PNG files in the
+// build folder: screenshots/mainwindow-mode0.png, -mode1.png, -mode2.png.
+TEST_F(ReadSetInstrument, GrabsOfTheThreeButtonModes) {
+  click("cmdInstrument");
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messages()[0].startsWith("ZT640")) << dialogs.messages()[0].toStdString();
+  const QString dir = QStringLiteral(ZERL_BUILD_DIR) + "/screenshots";
+  QDir().mkpath(dir);
+  for (int mode = 0; mode <= 2; ++mode) {
+    appState().UserButtonMode = qint16(mode);
+    form->Form_Resize();
+    PumpEvents();
+    const QImage img = form->grab().toImage();
+    const QString path = dir + QStringLiteral("/mainwindow-mode%1.png").arg(mode);
+    ASSERT_TRUE(img.save(path)) << path.toStdString();
+    EXPECT_EQ(img.height(), form->height());
+    EXPECT_EQ(QImage(path).size(), img.size());
   }
 }
