@@ -10,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"
 #include "platform/ShellRoutines.h"
+#include "platform/modProcessPriority.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -312,7 +313,10 @@ void frmSetComms::buildRow(int i, QWidget *page) {
 void frmSetComms::refreshDeviceDetails() {
   const bool was = m_updating;
   m_updating = true;
+  // Filling reads the serial-port list; done at raised priority, as the exchanges are.
+  SetProcessPriority(0, 0, kAboveNormalPriorityClass);
   loadDeviceRows();
+  SetProcessPriority(0, 0, kNormalPriorityClass);
   m_updating = was;
 }
 

@@ -47,7 +47,12 @@ TEST(DialogScreens, GrabsOfTheFourWindows) {
   Devices()[3].Description = QStringLiteral("Network unit");
   CurrentDevice() = 1;
   {
-    frmSetComms d(nullptr, [] { return QStringList{QStringLiteral("COM3"), QStringLiteral("COM9")}; });
+    QStringList ports{QStringLiteral("COM3")};
+    frmSetComms d(nullptr, [&] { return ports; });
+    d.show();
+    d.pollSerialPorts();
+    ports << QStringLiteral("COM9"); // an adapter plugged in: the indicator shows it in green
+    d.pollSerialPorts();
     grab(d, "frmSetComms.png");
   }
   {

@@ -176,6 +176,13 @@ TEST_F(Bus, PtyRecordsLineSpeedAndSurvivesReopen) {
   }
   const QList<FrameRecord> rec = sim.frames();
   ASSERT_EQ(rec.size(), 2);
+  // An instrument set to one speed does not understand another.
+  sim.withInstrument(1, [](Instrument &i) { i.lineBaud = 9600; });
+  for (int baud : {19200, 9600}) {
+    PtyClient line(pty, baud);
+    ASSERT_TRUE(line.send(requestFrame(1, enq("C000"))));
+    EXPECT_EQ(line.collect(200).data, baud == 9600 ? textReply("a1b9600c\"Bench 1\"") : QByteArray()) << baud;
+  }
   EXPECT_EQ(rec[0].line.baud, 19200);
   EXPECT_EQ(rec[1].line.baud, 115200);
   EXPECT_TRUE(rec[1].line.known);
@@ -357,6 +364,7 @@ TEST(InstrumentFile, ReportsBadDescriptions) {
       {"identity = a\"X\"\nbus-id = one\n", "bus-id is not a number"},
       {"bus-id = 3\n", "no identity"},
       {"identity = a\"X\"\nentry = nohead\n", "entry needs a head"},
+      {"identity = a\"X\"\nbaud = fast\n", "baud is not a number"},
   };
   for (const Case &k : cases) {
     const QString path = QDir::temp().filePath(QStringLiteral("zerl-sim-bad.zsim"));

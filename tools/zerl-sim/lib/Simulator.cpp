@@ -338,6 +338,7 @@ public:
     if (!req.checkOk) return; // a damaged frame is not answered
     Instrument *inst = instrumentAt(req.address);
     if (!inst || mute) return;
+    if (inst->lineBaud > 0 && ls.known && ls.baud != inst->lineBaud) return; // garbled at that speed
     const Reply reply = inst->answer(req);
     Plan plan{reply.bytes()};
     applyFaults(plan, reply, req, inst->busId);
