@@ -1,6 +1,7 @@
 #include "common/frmProgress.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QVBoxLayout>
 
@@ -90,6 +91,8 @@ void WindowProgress::begin(int maximum) {
   w.start(m_caption, maximum);
   if (m_main && m_main->isVisible()) w.placeOver(m_main, ProgressOffsetBelow(m_main));
   w.show();
+  // The offscreen platform of the tests has no window stacking to change.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) w.raise();
 }
 
 bool WindowProgress::isShown() const {

@@ -459,3 +459,36 @@ TEST_F(FileTransfer, LeftOutBlocksUnknownTypesAndModellessIdentities) {
     else EXPECT_EQ(commands(simA), QStringList{QStringLiteral("I000?")});
   }
 }
+
+TEST_F(FileTransfer, TheSendersBarIsDrivenWhileItsWindowIsShownAndHidingItStops) {
+  const QString path = file("a.tav");
+  readA(path);
+  CurrentDevice() = 1;
+  QWidget sender;
+  auto *bar = new QProgressBar(&sender);
+  bar->hide();
+  sender.show();
+  SetSenderProgressBar(bar);
+
+  // The sender hides its bar (End) once three lines went out: the file stops at the next line.
+  QTimer ender;
+  QObject::connect(&ender, &QTimer::timeout, [&] {
+    if (bar->isVisible() && bar->value() >= 3) bar->hide();
+  });
+  ender.start(1);
+  EXPECT_FALSE(SetInstrumentFromFile(path));
+  ender.stop();
+  EXPECT_EQ(bar->maximum(), 12);
+  EXPECT_FALSE(progressState().Window && progressState().Window->isVisible());
+  const int sent = int(commands(simB).size()) - 1;
+  EXPECT_GE(sent, 3);
+  EXPECT_LT(sent, 12);
+
+  // With the sender's window hidden, the progress window serves again.
+  sender.hide();
+  simB.clearRecord();
+  EXPECT_TRUE(SetInstrumentFromFile(path));
+  EXPECT_TRUE(ProgressWindow().isVisible());
+  EXPECT_EQ(commands(simB).size(), 13);
+  SetSenderProgressBar(nullptr);
+}
