@@ -106,6 +106,13 @@ public:
   QTimer *tmrCtrlN() const { return m_tmrCtrlN; }
   QWidget *statusMonitor() const { return m_statusMonitor; }
 
+  // The user-button module plugs in here: its caption set-up (run at start-up and when the set
+  // changes) and its dialog, which the shut-down unloads. Until then the user buttons, the set
+  // arrows and cmdEndRepeat stay disabled.
+  void setUserButtonModule(std::function<void()> setupUserButtons,
+                           std::function<QWidget *()> setButtonsDialog);
+  bool userButtonsWired() const { return bool(m_setupUserButtons); }
+
   // Enables the buttons and menu items whose tools are wired (call after WireTools()).
   void updateToolAvailability();
   // Hands the focus to the status monitor when it is open.
@@ -143,6 +150,8 @@ private:
   int m_busyDepth = 0;
   quint32 m_txColor = 0xFFFFFF;
   std::function<void()> m_endProcess;
+  std::function<void()> m_setupUserButtons;
+  std::function<QWidget *()> m_setButtonsDialog;
 
   DropFrame *m_frame1 = nullptr;
   QWidget *m_image1 = nullptr, *m_image2 = nullptr;

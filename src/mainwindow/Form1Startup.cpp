@@ -11,6 +11,7 @@
 #include "config/DeviceTable.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Form1Controls.h"
+#include "comms/LinkHost.h"
 #include "mainwindow/Form1Link.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/MMonitors.h"
@@ -66,6 +67,7 @@ bool Form1::Form_Load(const StartupDecision &d) {
 
   s.InsertEnterPending = false;
   m_tmrCtrlN->start();
+  linkHost().CommsTimer().stop();
 
   DeleteSetting(s.SettingsAppName, kStartup, QStringLiteral("DesignMode"));
   put(QStringLiteral("Template Path"),
@@ -174,8 +176,19 @@ void Form1::readStartupSettings() {
   linkReadLinkSettings();
 }
 
+void Form1::setUserButtonModule(std::function<void()> setupUserButtons,
+                                std::function<QWidget *()> setButtonsDialog) {
+  m_setupUserButtons = std::move(setupUserButtons);
+  m_setButtonsDialog = std::move(setButtonsDialog);
+  updateToolAvailability();
+}
+
 void Form1::SetupUserButtons() {
-  // Captions of the set in force; sending is wired with the user-button module.
+  if (m_setupUserButtons) {
+    m_setupUserButtons();
+    return;
+  }
+  // Until the user-button module is plugged in: the captions of the set in force.
   const AppState &s = appState();
   for (int i = 0; i < 4; ++i) {
     m_btnUser[size_t(i)]->setText(s.UserButtons[size_t(i)].ButtonCaption[size_t(s.UserButtonSet)]);
@@ -215,6 +228,7 @@ void Form1::Form_Unload() {
     DeleteSetting(s.SettingsAppName, QStringLiteral("Datalog"), QLatin1String(key));
 
   unloadSideWindow(m_stats);
+  if (m_setButtonsDialog) m_setButtons = m_setButtonsDialog();
   unloadSideWindow(m_setButtons);
   unloadSideWindow(m_chkSum);
   unloadSideWindow(m_setComms);
