@@ -1,7 +1,6 @@
 #include "editor/TemplateModel.h"
 
 #include "common/Utilities.h"
-#include "editor/ParamDefs.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 
@@ -22,10 +21,8 @@ bool isTagChar(QChar c) {
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '#' && u <= '*');
 }
 
-// The field of `tag` after the head: the value's start and length, or start -1. Quoted texts
-// are passed over whole so that tags inside them are not found.
-// The value of the field whose tag stands at i.
-std::pair<int, int> taggedFieldSpan(const QString &line, QChar, int i) {
+// The value (start, length) of the field whose tag character stands at i.
+std::pair<int, int> fieldValueSpan(const QString &line, int i) {
   const int n = int(line.size());
   if (i + 1 < n && line[i + 1] == QLatin1Char('"')) {
     const int close = int(line.indexOf(QLatin1Char('"'), i + 2));
@@ -38,11 +35,13 @@ std::pair<int, int> taggedFieldSpan(const QString &line, QChar, int i) {
   return {i + 1, j - (i + 1)};
 }
 
+// The value of the first field of `tag` after the head, or start -1. Quoted texts are passed
+// over whole so that tags inside them are not found.
 std::pair<int, int> taggedFieldSpan(const QString &line, QChar tag) {
   const int n = int(line.size());
   for (int i = 4; i < n; ++i) {
     const QChar c = line[i];
-    if (c == tag) return taggedFieldSpan(line, tag, i);
+    if (c == tag) return fieldValueSpan(line, i);
     if (c == QLatin1Char('"')) {
       const int close = int(line.indexOf(QLatin1Char('"'), i + 1));
       if (close < 0) break;
@@ -205,7 +204,7 @@ LineTags::LineTags(const QString &line) : m_line(line) {
     }
     if (!isTagChar(c) || m_spans[c.unicode()].first >= 0) continue;
     // The first field of a tag counts; a following quoted value is passed over by the loop.
-    m_spans[c.unicode()] = taggedFieldSpan(line, c, i);
+    m_spans[c.unicode()] = fieldValueSpan(line, i);
   }
 }
 
