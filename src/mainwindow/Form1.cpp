@@ -98,6 +98,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
 }
 
 Form1::~Form1() {
+  if (!m_unloaded && m_settingsRead) WithdrawRunningCopy();
   if (appState().MainForm == this) appState().MainForm = nullptr;
   if (linkHost().echoBoxes() == this) linkHost().setEchoBoxes(nullptr);
 }
@@ -257,6 +258,13 @@ void Form1::buildControls() {
   // F1 anywhere in the window opens the help at the main window's context.
   auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(f1, &QShortcut::activated, this, [] { ShowHelp(1); });
+
+  m_publishTimer = new QTimer(this);
+  m_publishTimer->setSingleShot(true);
+  m_publishTimer->setInterval(200);
+  connect(m_publishTimer, &QTimer::timeout, this, [this] {
+    if (!m_unloaded) publishCopy();
+  });
 
   m_tmrCtrlN = new QTimer(this);
   m_tmrCtrlN->setObjectName(QStringLiteral("tmrCtrlN"));
@@ -437,7 +445,8 @@ void Form1::focusStatusMonitor() {
 
 void Form1::moveEvent(QMoveEvent *e) {
   QWidget::moveEvent(e);
-  if (!m_unloaded && !windowTitle().isEmpty()) publishCopy();
+  // Dragging the window moves it many times; the other copies need only where it stopped.
+  if (!m_unloaded && !windowTitle().isEmpty()) m_publishTimer->start();
 }
 
 void Form1::publishCopy() {

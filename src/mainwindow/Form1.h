@@ -146,6 +146,8 @@ private:
 
   bool m_inResize = false;
   bool m_unloaded = false;
+  bool m_settingsRead = false;
+  QTimer *m_publishTimer = nullptr;
   bool m_filling = false;
   int m_busyDepth = 0;
   quint32 m_txColor = 0xFFFFFF;

@@ -74,6 +74,9 @@ bool Form1::Form_Load(const StartupDecision &d) {
       get(QStringLiteral("Template Path"), QCoreApplication::applicationDirPath() + QStringLiteral("/Templates")));
 
   readStartupSettings();
+  m_settingsRead = true;
+  // A box shown while reading (a malformed device string) may have let a signal end us.
+  if (m_unloaded) return false;
 
   linkResetCounters();
   SetupUserButtons();
@@ -200,6 +203,13 @@ void Form1::Form_Unload() {
   m_unloaded = true;
   AppState &s = appState();
   linkCloseCurrentPortAndSocket();
+  WithdrawRunningCopy();
+  // Ended before the settings were read (a signal at start-up): writing now would replace the
+  // user's settings with the defaults.
+  if (!m_settingsRead) {
+    if (m_endProcess) m_endProcess();
+    return;
+  }
 
   put(QStringLiteral("startupLeft"), QString::number(pxToTwips(x())));
   put(QStringLiteral("startupTop"), QString::number(pxToTwips(y())));
@@ -232,7 +242,6 @@ void Form1::Form_Unload() {
   unloadSideWindow(m_setButtons);
   unloadSideWindow(m_chkSum);
   unloadSideWindow(m_setComms);
-  WithdrawRunningCopy();
   m_tmrCtrlN->stop();
   hide();
   if (m_endProcess) m_endProcess();

@@ -532,3 +532,14 @@ TEST_F(MainWindowTest, UserButtonsStayDisabledUntilTheirModuleIsPluggedIn) {
   f.EnableControls();
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(f.btnUser(i)->isEnabled());
 }
+
+TEST_F(MainWindowTest, EndingBeforeTheSettingsWereReadWritesNothing) {
+  SaveSetting("Zerl", "Startup", "startupLeft", "4500");
+  SaveSetting("Zerl", "Startup", "UserButton1", "Go,Go,Go");
+  Form1 &f = makeForm();
+  f.close(); // a signal before the start-up read the settings
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(setting("startupLeft"), "4500");
+  EXPECT_EQ(setting("UserButton1"), "Go,Go,Go");
+  EXPECT_EQ(setting("btnOption"), "<absent>");
+}
