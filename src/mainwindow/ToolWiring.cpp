@@ -1,11 +1,24 @@
 #include "mainwindow/MainWindowState.h"
 
+#include "config/frmSetComms.h"
+#include "config/frmStats.h"
+
+#include <QWidget>
+
 namespace zerl {
 
 // One line per tool that is built: its issue wires it here.
 void WireTools() {
   ToolOpeners &t = mainWindowState().tools;
-  (void)t;
+  // The setup dialog stays loaded once made, so later showings keep their window.
+  t.setupDialog = [](QWidget *mainWindow) -> QDialog * {
+    auto *d = mainWindow ? mainWindow->findChild<frmSetComms *>(QString(), Qt::FindDirectChildrenOnly)
+                         : nullptr;
+    if (!d) d = new frmSetComms(mainWindow);
+    d->refreshDeviceDetails();
+    return d;
+  };
+  t.stats = [](QWidget *mainWindow) -> QWidget * { return new frmStats(mainWindow); };
 }
 
 } // namespace zerl
