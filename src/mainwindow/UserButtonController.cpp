@@ -46,6 +46,8 @@ UserButtonController::UserButtonController(QWidget *mainWindow, const Controls &
   for (int i = 0; i < 2; ++i)
     if (QPushButton *b = m_controls.cmdSelUpDn[size_t(i)])
       connect(b, &QPushButton::clicked, this, [this, i] { selectSet(i); });
+  if (m_controls.cmdEndRepeat && m_controls.cmdEndRepeat->text().isEmpty())
+    m_controls.cmdEndRepeat->setText(QStringLiteral("End Repeat")); // the design gives it no caption
   if (m_controls.cmdEndRepeat)
     connect(m_controls.cmdEndRepeat, &QPushButton::clicked, this, [this] { m_sender.EndRepeat(); });
   if (m_controls.tmrCtrlN)
