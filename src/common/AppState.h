@@ -7,6 +7,8 @@
 
 namespace zerl {
 
+class IMainForm;
+
 // One user command button per set 1..3 (index 0 unused).
 struct UserButtonDef {
   std::array<QString, 4> ButtonCaption;
@@ -35,6 +37,7 @@ struct AppState {
   bool StatusMonitorOpen = false;
   bool CommsBusy = false;
   bool StartedForFlash = false;
+  bool StartedForDatalog = false;
   bool ConfigMode = false;
   QString PendingDataFile;
   QString ModelCode;
@@ -46,6 +49,12 @@ struct AppState {
   qint16 UserButtonIndex = 0;
   qint16 UserButtonMode = 0;
   bool InsertEnterPending = false;
+
+  // The terminal's sniffer adds time stamps (set by the options dialog and the terminal).
+  bool SnifferTimeStampOn = false;
+
+  // The main window while it exists (MainForm.h).
+  IMainForm *MainForm = nullptr;
 };
 
 AppState &appState();

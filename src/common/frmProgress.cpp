@@ -1,6 +1,8 @@
 #include "common/frmProgress.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMetaObject>
 #include <QVBoxLayout>
 
 namespace zerl {
@@ -74,12 +76,23 @@ int ProgressOffsetBelow(const QWidget *mainWindow) {
 WindowProgress::WindowProgress(QString caption, const QWidget *mainWindow)
     : m_caption(std::move(caption)), m_main(mainWindow) {}
 
+void SetBarValueSoon(QProgressBar *bar, int value) {
+  if (!bar) return;
+  QMetaObject::invokeMethod(
+      bar, [p = QPointer<QProgressBar>(bar), value] {
+        if (p) p->setValue(qMin(value, p->maximum()));
+      },
+      Qt::QueuedConnection);
+}
+
 void WindowProgress::begin(int maximum) {
+  m_value = 0;
   frmProgress &w = ProgressWindow();
   w.start(m_caption, maximum);
   if (m_main && m_main->isVisible()) w.placeOver(m_main, ProgressOffsetBelow(m_main));
   w.show();
-  w.raise();
+  // The offscreen platform of the tests has no window stacking to change.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) w.raise();
 }
 
 bool WindowProgress::isShown() const {
@@ -87,11 +100,11 @@ bool WindowProgress::isShown() const {
 }
 
 void WindowProgress::step() {
-  if (auto *w = progressState().Window.data())
-    w->ProgressBar1->setValue(qMin(w->ProgressBar1->value() + 1, w->ProgressBar1->maximum()));
+  if (auto *w = progressState().Window.data()) SetBarValueSoon(w->ProgressBar1, ++m_value);
 }
 
 void BarProgress::begin(int maximum) {
+  m_value = 0;
   if (!m_bar) return;
   m_bar->setMinimum(0);
   m_bar->setMaximum(qMax(0, maximum));
@@ -101,8 +114,6 @@ void BarProgress::begin(int maximum) {
 
 bool BarProgress::isShown() const { return m_bar && m_bar->isVisible(); }
 
-void BarProgress::step() {
-  if (m_bar) m_bar->setValue(qMin(m_bar->value() + 1, m_bar->maximum()));
-}
+void BarProgress::step() { SetBarValueSoon(m_bar, ++m_value); }
 
 } // namespace zerl

@@ -70,6 +70,7 @@ public:
 private:
   QString m_caption;
   QPointer<const QWidget> m_main;
+  int m_value = 0;
 };
 
 // Sink over the sender's bar.
@@ -82,7 +83,13 @@ public:
 
 private:
   QPointer<QProgressBar> m_bar;
+  int m_value = 0;
 };
+
+// A progress bar repaints at once on every new value. The value goes through the event queue
+// instead, so the repaint runs while the next exchange waits for its reply rather than before
+// the exchange is sent.
+void SetBarValueSoon(QProgressBar *bar, int value);
 
 // The vertical offset of the progress window below a main window's top: the bottom of its
 // Tools button when it has one (objectName "cmdTools"), else a third of its height.

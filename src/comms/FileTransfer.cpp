@@ -34,6 +34,11 @@ QString app() { return appState().SettingsAppName; }
 
 QString dataPath() { return GetSetting(app(), kStartup, kDataPath, GetMyDocumentsPath()); }
 
+// Settings writes are locked and atomic, so a value that is already stored is not written again.
+void storeSetting(const QString &key, const QString &value) {
+  if (FindSetting(app(), kStartup, key) != value) SaveSetting(app(), kStartup, key, value);
+}
+
 void resetFileSlots(DataTabArray &tabs) {
   for (int s = kFirstFileSlot; s <= kLastFileSlot; ++s) tabs[s].reset();
 }
@@ -175,7 +180,7 @@ void SaveInstrumentToFile(QWidget *mainWindow) {
     MsgBox(file.errorString(), MsgButtons::Ok);
     return;
   }
-  SaveSetting(app(), kStartup, kDataPath, QFileInfo(chosen.path).absolutePath());
+  storeSetting(kDataPath, QFileInfo(chosen.path).absolutePath());
 
   const DeviceConfig &dev = Devices()[qBound<int>(0, CurrentDevice(), kDeviceCount - 1)];
   InstrumentFileHeader h;
@@ -203,8 +208,8 @@ QString ChooseDataFile() {
   req.overwritePrompt = false;
   const FileDialogResult chosen = dialogs().openFile(req);
   if (!chosen.accepted || chosen.path.isEmpty()) return QString();
-  SaveSetting(app(), kStartup, kDefaultFileType, QString::number(chosen.filterIndex));
-  SaveSetting(app(), kStartup, kDataPath, QFileInfo(chosen.path).absolutePath());
+  storeSetting(kDefaultFileType, QString::number(chosen.filterIndex));
+  storeSetting(kDataPath, QFileInfo(chosen.path).absolutePath());
   return chosen.path;
 }
 

@@ -251,7 +251,12 @@ TEST(ShippedDefinitionFile, KnowsTheDemoInstrument) {
   ParseInstrumentIdentity();
   EXPECT_TRUE(dialogs.calls.isEmpty());
   EXPECT_EQ(InstrumentInfoText(),
-            QStringLiteral("ZT640, 3 Sequences, 8 Tests, PT100, None\r\nGUI: 2.10\r\nSerial No: 4711"));
+            QStringLiteral("ZT640, PT100, None\r\nGUI: 2.10\r\nSerial No: 4711"));
+  instrumentState().InstrumentIdentity = QStringLiteral("I000a\"ZT660\"b\"3.02\"c5150d2e1t4s2");
+  ParseInstrumentIdentity();
+  EXPECT_EQ(InstrumentInfoText(), QStringLiteral("ZT660, 2 Sequences, 4 Tests, Thermocouple K, "
+                                                 "4-20mA\r\nGUI: 3.02\r\nSerial No: 5150"));
+  EXPECT_TRUE(dialogs.calls.isEmpty());
   clsIni ini;
   ASSERT_TRUE(ini.iniLoad(instrumentState().ZerlIniPath, true));
   EXPECT_EQ(ini.iniGetKeyValue(QStringLiteral("ZT64"), QStringLiteral("Data3")),

@@ -1,5 +1,6 @@
 // The progress window and the sender's bar as a transfer loop sees them.
 #include "common/frmProgress.h"
+#include "platform/Pump.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -25,7 +26,11 @@ TEST(ProgressWindow, ClosingItIsAnOrderToStop) {
   EXPECT_EQ(w.y(), 100 + 63 + 33);
   p.step();
   p.step();
+  PumpEvents();
   EXPECT_EQ(w.ProgressBar1->value(), 2);
+  for (int i = 0; i < 5; ++i) p.step();
+  PumpEvents();
+  EXPECT_EQ(w.ProgressBar1->value(), 3); // never beyond the maximum
   w.close();
   EXPECT_FALSE(p.isShown());
   EXPECT_EQ(w.closeCount(), 1);
@@ -48,10 +53,14 @@ TEST(ProgressWindow, TheSendersBarStopsWhenItsOwnerHidesIt) {
   p.begin(4);
   EXPECT_TRUE(p.isShown());
   p.step();
+  PumpEvents();
   EXPECT_EQ(bar->value(), 1);
   bar->hide();
   EXPECT_FALSE(p.isShown());
-  delete bar;
-  EXPECT_FALSE(p.isShown()); // a bar that is gone is not shown, and stepping it is harmless
   p.step();
+  delete bar; // gone before the value reached it
+  PumpEvents();
+  EXPECT_FALSE(p.isShown());
+  p.step(); // stepping a bar that is gone is harmless
+  PumpEvents();
 }

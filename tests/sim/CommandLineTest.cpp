@@ -81,6 +81,10 @@ TEST_F(Program, PrintsWhereItListensAndAnswersOnBoth) {
   EXPECT_EQ(reply("get 1 C000"), "ENTRY C000a2b19200c\"Bench 9\"\nOK");
   EXPECT_EQ(reply("get 1"), "ERROR head expected");
   EXPECT_TRUE(reply("bogus").startsWith("ERROR unknown command"));
+  const QString status = reply("status");
+  EXPECT_TRUE(status.contains("INSTRUMENT 1 a\"ZT640\"b\"2.10\"c4711d1e0t8s3\n")) << status.toStdString();
+  EXPECT_TRUE(status.contains("INSTRUMENT 5 a\"ZT640\"b\"2.10\"c4712")) << status.toStdString();
+  EXPECT_TRUE(status.contains("\nCONNECTIONS 1\nFAULTS 0\nOK")) << status.toStdString();
   const QStringList frames = reply("frames").split('\n');
   ASSERT_EQ(frames.size(), 5);
   EXPECT_TRUE(frames[0].startsWith("FRAME ")) << frames[0].toStdString();
@@ -88,6 +92,14 @@ TEST_F(Program, PrintsWhereItListensAndAnswersOnBoth) {
   EXPECT_TRUE(frames[2].contains(" ok 9600,N,8,1 <EOT>05S001<ENQ>")) << frames[2].toStdString();
 
   proc.write("quit\n");
+  ASSERT_TRUE(proc.waitForFinished(5000));
+  EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(proc.exitCode(), 0);
+}
+
+TEST_F(Program, EndOfStdinEndsIt) {
+  ASSERT_EQ(start({"--pty", "--instrument", kDemo}).size(), 2);
+  proc.closeWriteChannel();
   ASSERT_TRUE(proc.waitForFinished(5000));
   EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(proc.exitCode(), 0);

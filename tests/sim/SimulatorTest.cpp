@@ -176,10 +176,33 @@ TEST_F(Bus, PtyRecordsLineSpeedAndSurvivesReopen) {
   }
   const QList<FrameRecord> rec = sim.frames();
   ASSERT_EQ(rec.size(), 2);
+  // An instrument set to one speed does not understand another.
+  sim.withInstrument(1, [](Instrument &i) { i.lineBaud = 9600; });
+  for (int baud : {19200, 9600}) {
+    PtyClient line(pty, baud);
+    ASSERT_TRUE(line.send(requestFrame(1, enq("C000"))));
+    EXPECT_EQ(line.collect(200).data, baud == 9600 ? textReply("a1b9600c\"Bench 1\"") : QByteArray()) << baud;
+  }
   EXPECT_EQ(rec[0].line.baud, 19200);
   EXPECT_EQ(rec[1].line.baud, 115200);
   EXPECT_TRUE(rec[1].line.known);
   EXPECT_EQ(rec[1].transport, "pty:" + pty);
+}
+
+TEST_F(Bus, RepliesToAClosedPtyWaitUnlessDiscarded) {
+  const QString pty = sim.openPty();
+  const QByteArray frame = requestFrame(1, enq("S001"));
+  for (bool discard : {false, true}) {
+    {
+      PtyClient line(pty);
+      ASSERT_TRUE(line.send(frame));
+    }
+    ASSERT_TRUE(sim.waitForFrames(discard ? 2 : 1, 3000));
+    QThread::msleep(100);
+    if (discard) sim.discardUnread(pty);
+    PtyClient again(pty);
+    EXPECT_EQ(again.collect(200).data, discard ? QByteArray() : textReply("a1b2c3")) << discard;
+  }
 }
 
 TEST_F(Bus, ThrottledReplyTakesItsWireTime) {
@@ -320,6 +343,8 @@ TEST(InstrumentFile, LoadsDescriptionsAndDataFiles) {
   QList<QByteArray> heads = {"C000", "R000"};
   for (int i = 1; i <= 8; ++i) heads << "T00" + QByteArray::number(i);
   heads << "S001" << "S002" << "S003" << "D000";
+  for (int i = 1; i <= 8; ++i) heads << "B00" + QByteArray::number(i);
+  heads << "C001" << "C002" << "C003";
   EXPECT_EQ(demo->heads, heads);
   EXPECT_EQ(demo->storeLines().first(), "C000a1b9600c\"Bench 1\"");
 
@@ -339,6 +364,7 @@ TEST(InstrumentFile, ReportsBadDescriptions) {
       {"identity = a\"X\"\nbus-id = one\n", "bus-id is not a number"},
       {"bus-id = 3\n", "no identity"},
       {"identity = a\"X\"\nentry = nohead\n", "entry needs a head"},
+      {"identity = a\"X\"\nbaud = fast\n", "baud is not a number"},
   };
   for (const Case &k : cases) {
     const QString path = QDir::temp().filePath(QStringLiteral("zerl-sim-bad.zsim"));

@@ -30,13 +30,22 @@ int usage(const QString &why) {
   std::fprintf(stderr, "zerl-sim: %s\n", why.toLocal8Bit().constData());
   std::fprintf(stderr,
                "usage: zerl-sim [--tcp PORT]... [--pty]... --instrument FILE[:BUSID]...\n"
-               "                [--throttle] [--script FILE] [--no-stdin]\n");
+               "                [--throttle] [--script FILE] [--no-stdin]\n"
+               "Control commands come from stdin, whose end ends the program (unless --no-stdin).\n");
   return 2;
 }
 
 // Runs one command; false when it asked to quit.
+std::mutex g_exec; // held by main() from the shut-down on, so no command runs on a stopped bus
+bool g_stopping = false;
+
 bool execute(zerlsim::Simulator &sim, const QString &line) {
-  const zerlsim::ControlResult r = zerlsim::runControlCommand(sim, line);
+  zerlsim::ControlResult r;
+  {
+    std::lock_guard g(g_exec);
+    if (g_stopping) return false;
+    r = zerlsim::runControlCommand(sim, line);
+  }
   for (const QString &l : r.lines) say(l);
   if (r.sleepMs > 0) QThread::msleep(r.sleepMs);
   if (r.quit) {
@@ -144,10 +153,13 @@ int main(int argc, char **argv) {
       std::string line;
       while (std::getline(std::cin, line))
         if (!execute(sim, QString::fromLocal8Bit(line.c_str()))) return;
-      // End of input: keep serving until terminated.
+      // End of input ends the program too, so that it never outlives the process driving it.
+      QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }).detach();
   }
   const int rc = app.exec();
+  g_exec.lock();
+  g_stopping = true;
   sim.stop();
   std::fflush(stdout);
   std::_Exit(rc); // the control threads may still sit in a read

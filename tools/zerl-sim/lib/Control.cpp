@@ -29,7 +29,7 @@ QString controlHelp() {
       "  KIND: silence nak wrong-check no-check no-etx leading-nul char-delay late garbage\n"
       "        echo-request split close-after-request close-mid-reply; count=0: until cleared\n"
       "clear-faults | refuse on|off | mute on|off | echo on|off | loader on|off | throttle on|off\n"
-      "drop | send TEXT | get ID HEAD | set ID LINE | settings ID | frames | clear-record\n"
+      "drop | send TEXT | get ID HEAD | set ID LINE | settings ID | frames | clear-record | status\n"
       "wait-frames N [MS] | sleep MS | help | quit\n"
       "TEXT: \\r \\n \\t \\s \\\\ \\xHH and <ENQ>-style control names");
 }
@@ -118,6 +118,19 @@ ControlResult runControlCommand(Simulator &sim, const QString &input) {
   }
   if (cmd == QLatin1String("frames")) {
     for (const FrameRecord &f : sim.frames()) r.lines << frameLine(f);
+    return ok();
+  }
+  if (cmd == QLatin1String("status")) {
+    for (int id : sim.busIds()) {
+      QByteArray identity;
+      sim.withInstrument(id, [&](Instrument &i) { identity = i.identity; });
+      r.lines << QStringLiteral("INSTRUMENT %1 %2").arg(id).arg(encodeEscapes(identity));
+    }
+    for (quint16 p : sim.tcpPorts()) r.lines << QStringLiteral("TCP 127.0.0.1:%1").arg(p);
+    for (const QString &p : sim.ptyPaths())
+      r.lines << QStringLiteral("PTY %1 %2").arg(p, sim.lineSettings(p).text());
+    r.lines << QStringLiteral("CONNECTIONS %1").arg(sim.tcpConnections());
+    r.lines << QStringLiteral("FAULTS %1").arg(sim.pendingFaults());
     return ok();
   }
   if (cmd == QLatin1String("clear-record")) {

@@ -207,6 +207,10 @@ std::optional<Instrument> Instrument::load(const QString &path, QString *error) 
       bool ok = false;
       inst.busId = value.toInt(&ok);
       if (!ok) return fail(QStringLiteral("line %1: bus-id is not a number").arg(n));
+    } else if (key == "baud") {
+      bool ok = false;
+      inst.lineBaud = value.toInt(&ok);
+      if (!ok || inst.lineBaud < 0) return fail(QStringLiteral("line %1: baud is not a number").arg(n));
     } else if (key == "legacy-identity") {
       inst.legacyIdentity = yes;
     } else if (key == "unknown-query") {

@@ -55,6 +55,7 @@ public:
   QByteArray identity;         // reply text of "I000"
   bool legacyIdentity = false; // answer with the older unquoted model form
   bool silentUnknown = false;  // unknown query: no answer instead of NAK
+  int lineBaud = 0;            // on a pty, answers only at this baud (0: any)
   QList<QByteArray> heads;     // store heads in file order
   QMap<QByteArray, QByteArray> store; // head -> reply text behind the head
   QList<QByteArray> otherSettings;    // settings outside the store, verbatim, in order received

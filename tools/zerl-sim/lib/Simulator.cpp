@@ -154,7 +154,11 @@ public:
 
   template <class F> auto run(F f) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
-    if (QThread::currentThread() == &thread || !thread.isRunning()) return f();
+    if (QThread::currentThread() == &thread) return f();
+    if (!thread.isRunning()) { // stopped: the transports are gone
+      if constexpr (std::is_void_v<R>) return;
+      else return R{};
+    }
     if constexpr (std::is_void_v<R>) {
       QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
     } else {
@@ -334,6 +338,7 @@ public:
     if (!req.checkOk) return; // a damaged frame is not answered
     Instrument *inst = instrumentAt(req.address);
     if (!inst || mute) return;
+    if (inst->lineBaud > 0 && ls.known && ls.baud != inst->lineBaud) return; // garbled at that speed
     const Reply reply = inst->answer(req);
     Plan plan{reply.bytes()};
     applyFaults(plan, reply, req, inst->busId);
@@ -518,6 +523,13 @@ bool Simulator::withInstrument(int busId, const std::function<void(Instrument &)
   return true;
 }
 
+QList<int> Simulator::busIds() const {
+  std::lock_guard g(m_engine->mu);
+  QList<int> out;
+  for (const auto &[id, inst] : m_engine->instruments) out.append(id);
+  return out;
+}
+
 QByteArray Simulator::storeEntry(int busId, const QByteArray &head) {
   QByteArray out;
   withInstrument(busId, [&](Instrument &i) { out = i.store.value(head); });
@@ -576,6 +588,17 @@ void Simulator::setThrottle(bool on, int bitsPerChar) {
   std::lock_guard g(m_engine->mu);
   m_engine->throttle = on;
   m_engine->throttleBits = bitsPerChar;
+}
+
+void Simulator::discardUnread(const QString &ptyPath) {
+  Engine &e = *m_engine;
+  e.run([&e, ptyPath] {
+    for (const auto &l : e.links)
+      if (!l->tcp && (ptyPath.isEmpty() || l->path == ptyPath)) {
+        l->out.clear();
+        tcflush(l->slave, TCIFLUSH);
+      }
+  });
 }
 
 void Simulator::injectFault(const Fault &f) {

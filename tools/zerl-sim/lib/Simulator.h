@@ -80,6 +80,7 @@ public:
   // Runs `fn` on the instrument with this bus ID under the simulator's lock (so `fn` must not call
   // back into the simulator); false when absent.
   bool withInstrument(int busId, const std::function<void(Instrument &)> &fn);
+  QList<int> busIds() const;
   QByteArray storeEntry(int busId, const QByteArray &head);
   void setStoreEntry(int busId, const QByteArray &head, const QByteArray &text);
   QList<QByteArray> otherSettings(int busId);
@@ -93,6 +94,8 @@ public:
   // Pty replies take their wire time at the line's baud. Linux pseudo-terminals always report
   // 8 data bits and no parity, so the bits per character can be given (0: from the line).
   void setThrottle(bool on, int bitsPerChar = 0);
+  // Drops what was sent to a pty but not yet read (a closed real port would have lost it).
+  void discardUnread(const QString &ptyPath = QString());
 
   // Faults and transport behaviour.
   void injectFault(const Fault &f);

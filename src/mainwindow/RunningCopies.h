@@ -1,0 +1,28 @@
+#pragma once
+// A per-user registry of the running copies of the program, so that a new copy can find the
+// main windows of the others: one small file per process in a private folder (mode 0700) of the
+// user's runtime folder. Entries of processes that are gone are ignored and removed.
+#include <QList>
+#include <QString>
+
+#include "mainwindow/MMonitors.h"
+
+namespace zerl {
+
+struct RunningCopy {
+  qint64 pid = 0;
+  QString caption;
+  WinRect normalRect;
+};
+
+// The registry folder ($XDG_RUNTIME_DIR/zerl-utility), created with mode 0700 when missing.
+// Empty when no private folder can be had (then no copy is ever found).
+QString RunningCopiesDir();
+// Writes or updates this process's entry.
+bool PublishRunningCopy(const QString &caption, const WinRect &normalRect);
+// Removes this process's entry.
+void WithdrawRunningCopy();
+// The live entries of other processes.
+QList<RunningCopy> OtherRunningCopies();
+
+} // namespace zerl

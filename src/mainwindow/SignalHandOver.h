@@ -1,0 +1,25 @@
+#pragma once
+// SIGTERM and SIGINT end the program through the main window's shut-down, so the settings are
+// saved then too. The signal handler only writes one byte to a socket pair; the event loop
+// reads it and runs the callback, where anything may be done.
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace zerl {
+
+class SignalHandOver : public QObject {
+  Q_OBJECT
+public:
+  explicit SignalHandOver(std::function<void(int signal)> onSignal, QObject *parent = nullptr);
+  ~SignalHandOver() override;
+  bool installed() const { return m_notifier != nullptr; }
+
+private:
+  void readSignal();
+  std::function<void(int)> m_onSignal;
+  QSocketNotifier *m_notifier = nullptr;
+};
+
+} // namespace zerl

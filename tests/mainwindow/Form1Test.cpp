@@ -1,0 +1,499 @@
+#include "MainWindowFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+#include <csignal>
+
+#include "mainwindow/Form1Controls.h"
+#include "mainwindow/MainLayout.h"
+#include "mainwindow/SignalHandOver.h"
+#include "platform/Colors.h"
+#include "platform/Pump.h"
+#include "platform/SettingsStore.h"
+#include "platform/ShellRoutines.h"
+#include "platform/cRegistry.h"
+
+using namespace zerl;
+using namespace zerl::test;
+
+QString MainWindowTest::setting(const QString &key, const QString &section, const QString &app) {
+  return FindSetting(app, section, key).value_or(QStringLiteral("<absent>"));
+}
+
+// ---- Start-up and shut-down ----
+
+TEST_F(MainWindowTest, NormalStartShowsTheWindowWithTheCaptionAndWritesTheTemplatePath) {
+  SaveSetting("Zerl", "Startup", "DesignMode", "1");
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(f.windowTitle().startsWith("Zerl Utility v"));
+  EXPECT_FALSE(f.windowTitle().endsWith(")"));
+  EXPECT_EQ(appState().SettingsAppName, "Zerl");
+  EXPECT_EQ(setting("DesignMode"), "<absent>");
+  EXPECT_TRUE(setting("Template Path").endsWith("/Templates"));
+  EXPECT_EQ(ended, 0);
+}
+
+TEST_F(MainWindowTest, InstanceWordNamesTheCopyAndItsSettings) {
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{"3", "2"}));
+  EXPECT_TRUE(f.windowTitle().endsWith(" (2)"));
+  f.close();
+  EXPECT_NE(setting("btnOption", "Startup", "Zerl2"), "<absent>");
+  EXPECT_EQ(setting("btnOption", "Startup", "Zerl"), "<absent>");
+}
+
+TEST_F(MainWindowTest, ShutDownWritesTheSettingsThatTheNextStartReadsBack) {
+  SaveSetting("Zerl", "Startup", "Port", "3");
+  SaveSetting("Zerl", "Startup", "repeatRate", "5");
+  SaveSetting("Zerl", "Startup", "InsertNo", "1");
+  SaveSetting("Zerl", "Datalog", "MultiDropEnable", "1");
+  SaveSetting("Zerl", "Datalog", "MultiDropDevices", "1,2");
+  SaveSetting("Zerl", "Startup", "ButtonSet", "7"); // out of range: set 1
+  SaveSetting("Zerl", "Startup", "UserButton2", "\"Go, now\",B,C");
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  {
+    Form1 &f = makeForm();
+    ASSERT_TRUE(f.Form_Load(QStringList{}));
+    EXPECT_EQ(appState().UserButtonSet, 1);
+    EXPECT_EQ(appState().UserButtons[1].ButtonCaption[1], "\"Go, now\"");
+    f.cbDevice()->setCurrentIndex(5);
+    appState().UserButtons[0].RepeatTime[2] = 0.5f;
+    appState().UserButtons[3].RepeatTime[3] = 0.1f;
+    appState().UserButtonMode = 2;
+    f.close();
+    EXPECT_EQ(ended, 1);
+  }
+  QLocale::setDefault(before);
+  EXPECT_EQ(setting("CurrentDevice"), "5");
+  EXPECT_EQ(setting("Repeat1"), "0,0.5,0");
+  EXPECT_EQ(setting("Repeat4"), "0,0,0.1");
+  EXPECT_EQ(setting("UserButton2"), "\"Go, now\",B,C");
+  EXPECT_EQ(setting("UserCommand4"), "L001^E,K001^C,E001^E");
+  EXPECT_EQ(setting("ButtonSet"), "1");
+  EXPECT_EQ(setting("btnOption"), "2");
+  for (const char *k : {"Port", "repeatRate", "InsertNo"}) EXPECT_EQ(setting(k), "<absent>") << k;
+  for (const char *k : {"MultiDropEnable", "MultiDropDevices"})
+    EXPECT_EQ(setting(k, "Datalog"), "<absent>") << k;
+
+  resetAppState();
+  resetDeviceState();
+  Form1 &g = makeForm();
+  ASSERT_TRUE(g.Form_Load(QStringList{}));
+  EXPECT_EQ(CurrentDevice(), 5);
+  EXPECT_EQ(g.cbDevice()->currentIndex(), 5);
+  EXPECT_FLOAT_EQ(appState().UserButtons[0].RepeatTime[2], 0.5f);
+  EXPECT_FLOAT_EQ(appState().UserButtons[3].RepeatTime[3], 0.1f);
+  EXPECT_EQ(appState().UserButtonMode, 2);
+  EXPECT_EQ(appState().UserButtons[1].ButtonCaption[1], "\"Go, now\"");
+}
+
+TEST_F(MainWindowTest, StoredPositionIsUsedAndSavedInTwips) {
+  SaveSetting("Zerl", "Startup", "startupLeft", "1500");
+  SaveSetting("Zerl", "Startup", "startupTop", "3000");
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  EXPECT_EQ(f.pos(), QPoint(100, 200));
+  f.move(30, 40);
+  f.close();
+  EXPECT_EQ(setting("startupLeft"), "450");
+  EXPECT_EQ(setting("startupTop"), "600");
+}
+
+TEST_F(MainWindowTest, SigtermRunsTheShutDownThroughTheEventLoop) {
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  SignalHandOver handOver([&f](int) { f.close(); });
+  ASSERT_TRUE(handOver.installed());
+  std::raise(SIGTERM);
+  EXPECT_TRUE(pumpUntil([&] { return f.unloaded(); }, 5000));
+  EXPECT_EQ(ended, 1);
+  EXPECT_NE(setting("btnOption"), "<absent>");
+}
+
+// ---- Command-line tools ----
+
+TEST_F(MainWindowTest, TvkcfgAloneOpensTheEditorAndEndsWhenItCloses) {
+  QPointer<FakeTool> editor;
+  bool mainShown = false;
+  mainWindowState().tools.editor = [&](QWidget *) {
+    editor = new FakeTool;
+    editor->onShow = [&](FakeTool *t) {
+      mainShown = form->isVisible();
+      QTimer::singleShot(20, t, [t] {
+        appState().ChildFormOpen = false; // as the editor's unload does
+        t->close();
+      });
+    };
+    return editor.data();
+  };
+  Form1 &f = makeForm();
+  EXPECT_FALSE(f.Form_Load(QStringList{"tvkcfg"}));
+  EXPECT_TRUE(appState().ConfigMode);
+  EXPECT_FALSE(mainShown);
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(f.unloaded());
+}
+
+TEST_F(MainWindowTest, TvkcfgWithDatalogOpensOnlyTheLogger) {
+  int editorOpened = 0, loggerOpened = 0;
+  mainWindowState().tools.editor = [&](QWidget *) {
+    ++editorOpened;
+    return new FakeTool;
+  };
+  mainWindowState().tools.dataLogger = [&](QWidget *) {
+    ++loggerOpened;
+    auto *t = new FakeTool;
+    t->onShow = [](FakeTool *) { appState().ChildFormOpen = false; };
+    return t;
+  };
+  Form1 &f = makeForm();
+  EXPECT_FALSE(f.Form_Load(QStringList{"tvkcfg", "datalog"}));
+  EXPECT_EQ(loggerOpened, 1);
+  EXPECT_EQ(editorOpened, 0);
+  EXPECT_TRUE(appState().ConfigMode);
+  EXPECT_TRUE(appState().StartedForDatalog);
+  EXPECT_EQ(ended, 1);
+}
+
+TEST_F(MainWindowTest, DataFileWordReachesTheEditorWithItsCase) {
+  QString seen;
+  mainWindowState().tools.editor = [&](QWidget *) {
+    seen = appState().PendingDataFile;
+    auto *t = new FakeTool;
+    t->onShow = [](FakeTool *) { appState().ChildFormOpen = false; };
+    return t;
+  };
+  Form1 &f = makeForm();
+  EXPECT_FALSE(f.Form_Load(QStringList{"/home/Ann/My Data/Probe A.TAV"}));
+  EXPECT_EQ(seen, "/home/Ann/My Data/Probe A.TAV");
+}
+
+TEST_F(MainWindowTest, AWordForAToolThatIsNotBuiltSaysSoAndEnds) {
+  Form1 &f = makeForm();
+  EXPECT_FALSE(f.Form_Load(QStringList{"script"}));
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messages().first().contains("not part of this build"));
+  EXPECT_EQ(ended, 1);
+}
+
+// ---- Waiting for tools ----
+
+TEST_F(MainWindowTest, ToolThatClearsItsFlagWhileBeingShownEndsTheWait) {
+  struct Case {
+    const char *name;
+    std::function<void(FakeTool *)> onShow;
+  };
+  const Case cases[] = {
+      {"clears the flag and deletes itself",
+       [](FakeTool *t) {
+         appState().ChildFormOpen = false;
+         t->deleteLater();
+       }},
+      {"closes without clearing the flag", [](FakeTool *t) { QTimer::singleShot(0, t, &QWidget::close); }},
+      {"is deleted at once after its show", [](FakeTool *t) { QTimer::singleShot(0, [t] { delete t; }); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    resetMainWindowState();
+    QPointer<FakeTool> tool;
+    mainWindowState().tools.editor = [&](QWidget *) {
+      tool = new FakeTool;
+      tool->onShow = c.onShow;
+      return tool.data();
+    };
+    Form1 &f = makeForm();
+    ASSERT_TRUE(f.Form_Load(QStringList{}));
+    f.cmdEdit_Click();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(appState().ChildFormOpen);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tool.isNull()) << "the tool was not released";
+  }
+}
+
+TEST_F(MainWindowTest, EditorButtonHidesTheMainWindowWhileTheEditorRuns) {
+  bool hiddenMeanwhile = false;
+  mainWindowState().tools.editor = [&](QWidget *) {
+    auto *t = new FakeTool;
+    t->onShow = [&](FakeTool *tool) {
+      QTimer::singleShot(10, tool, [&, tool] {
+        hiddenMeanwhile = !form->isVisible();
+        appState().ChildFormOpen = false;
+      });
+    };
+    return t;
+  };
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  f.updateToolAvailability();
+  EXPECT_TRUE(f.button("cmdEdit")->isEnabled());
+  f.cmdEdit_Click();
+  EXPECT_TRUE(hiddenMeanwhile);
+  EXPECT_TRUE(f.isVisible());
+}
+
+// ---- Controls, busy state and menus ----
+
+TEST_F(MainWindowTest, ControlsStayDisabledUntilTheOutermostOperationEnds) {
+  mainWindowState().tools.editor = [](QWidget *) { return new FakeTool; };
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  MyButton *edit = f.button("cmdEdit");
+  MyButton *logger = f.button("cmdDlog"); // not built
+  ASSERT_TRUE(edit->isEnabled());
+  f.DisableControls();
+  f.DisableControls();
+  EXPECT_FALSE(edit->isEnabled());
+  EXPECT_FALSE(f.cbDevice()->isEnabled());
+  f.EnableControls();
+  EXPECT_FALSE(edit->isEnabled()) << "the inner end re-enabled early";
+  EXPECT_TRUE(f.BusOperationRunning());
+  f.EnableControls();
+  EXPECT_TRUE(edit->isEnabled());
+  EXPECT_TRUE(f.cbDevice()->isEnabled());
+  EXPECT_FALSE(logger->isEnabled()) << "a tool that is not built stays disabled";
+  EXPECT_FALSE(f.BusOperationRunning());
+}
+
+TEST_F(MainWindowTest, MenusCarryTheirItemsAndOnlyWiredToolsAreEnabled) {
+  mainWindowState().tools.stats = [](QWidget *) { return new FakeTool; };
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  QStringList tools, help;
+  for (QAction *a : f.mnuTools()->actions()) tools << a->objectName() + "=" + a->text();
+  for (QAction *a : f.mnuHelp()->actions()) help << a->objectName() + "=" + a->text();
+  EXPECT_EQ(tools, (QStringList{"Stats=&Comms Stats", "CommsTerminal=Comms &Terminal",
+                                "commsFlash=&Flash Update", "CalcSum=Chec&ksum Calculator",
+                                "commsScript=&Script Tool", "RemoteUI=Remote User Interface",
+                                "CommsStatusMonitor=Instrument Status &Monitor",
+                                "SetupMulti=Setup Multiple Instruments"}));
+  EXPECT_EQ(help, (QStringList{"HelpAbout=&About", "HelpContents=&Contents", "GetUpdate=Get Latest &Version"}));
+  for (QAction *a : f.mnuTools()->actions()) EXPECT_EQ(a->isEnabled(), a->objectName() == "Stats") << a->objectName().toStdString();
+  for (QAction *a : f.mnuHelp()->actions()) EXPECT_TRUE(a->isEnabled());
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsTheVersionAndTheTemplateUpdateWhenKnown) {
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  f.mnuHelpAbout_Click();
+  QWidget *about = f.findChild<QWidget *>("frmAbout");
+  ASSERT_TRUE(about);
+  EXPECT_EQ(about->windowTitle(), "About The Zerl Utility");
+  EXPECT_TRUE(about->findChild<QLabel *>("lblVersion")->text().startsWith("Version 3."));
+  EXPECT_FALSE(about->findChild<QLabel *>("lblTmVer")->isVisible());
+  about->close();
+  PumpEvents();
+  SaveSetting("Zerl", "Startup", "TemplateUpdate", "2026-11 B");
+  f.mnuHelpAbout_Click();
+  about = f.findChild<QWidget *>("frmAbout");
+  ASSERT_TRUE(about);
+  EXPECT_TRUE(about->findChild<QLabel *>("lblTmVer")->isVisible());
+  EXPECT_EQ(about->findChild<QLabel *>("lblTmVer")->text(), "2026-11 B");
+  EXPECT_TRUE(about->findChild<QLabel *>("lblTemplates")->isVisible());
+}
+
+TEST_F(MainWindowTest, DeviceListShowsTwoDigitNumbersAndKeepsTheCurrentDevice) {
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  Devices()[6].Description = "Oven, left";
+  Devices()[31].Description = "A description far longer than the list is wide, cut by the list";
+  CurrentDevice() = 9;
+  f.RefreshDeviceDisplay();
+  ASSERT_EQ(f.cbDevice()->count(), 32);
+  EXPECT_EQ(f.cbDevice()->itemText(6), "07: Oven, left");
+  EXPECT_EQ(f.cbDevice()->itemText(31), "32: " + Devices()[31].Description);
+  EXPECT_EQ(CurrentDevice(), 9) << "filling the list changed the current device";
+  EXPECT_EQ(f.cbDevice()->currentIndex(), 9);
+  EXPECT_EQ(setting("CurrentDevice"), "9");
+  f.cbDevice()->setCurrentIndex(2);
+  EXPECT_EQ(CurrentDevice(), 2);
+  EXPECT_EQ(setting("CurrentDevice"), "2");
+}
+
+// ---- Layout ----
+
+TEST_F(MainWindowTest, LayoutFollowsTheButtonModeAndTheWidth) {
+  struct Case {
+    int mode;
+    int requestedWidthPx;
+  };
+  const Case cases[] = {{0, 448}, {1, 448}, {2, 448}, {1, 300}, {2, 700}, {0, 620}, {7, 500}};
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " width " << c.requestedWidthPx);
+    appState().UserButtonMode = qint16(c.mode);
+    f.Form_Resize();
+    f.resize(c.requestedWidthPx, 900);
+    PumpEvents();
+    const bool buttons = c.mode != 0;
+    const bool arrows = c.mode == 2;
+    EXPECT_EQ(f.height(), twipsToPx(buttons ? 5695 : 4660));
+    EXPECT_EQ(f.width(), qMax(c.requestedWidthPx, twipsToPx(6720)));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(f.btnUser(i)->isVisible(), buttons);
+    EXPECT_EQ(f.findChild<QWidget *>("cmdSelUpDn0")->isVisible(), arrows);
+    EXPECT_EQ(f.findChild<QWidget *>("UBLine")->isVisible(), arrows);
+    EXPECT_EQ(f.findChild<QWidget *>("Line13")->isVisible(), buttons);
+    EXPECT_EQ(f.btnUser(1)->x(), twipsToPx(arrows ? 2040 : 2190));
+    EXPECT_EQ(f.btnUser(2)->x(), twipsToPx(arrows ? 3720 : 3570));
+    QWidget *frame = f.findChild<QWidget *>("Frame1");
+    EXPECT_NEAR(frame->x() + frame->width() / 2.0, f.width() / 2.0, 1.0) << "button area not centred";
+    EXPECT_EQ(frame->height(), twipsToPx(buttons ? 4935 : 3900));
+    EXPECT_EQ(f.txtTx()->width(), f.width());
+    EXPECT_EQ(f.txtTx()->y(), twipsToPx((buttons ? 4935 : 3900) + 30));
+    EXPECT_EQ(f.txtCurrentPort()->x() + f.txtCurrentPort()->width(), f.width());
+    EXPECT_EQ(f.txtRx()->width(), f.width() - f.txtCurrentPort()->width());
+  }
+}
+
+TEST_F(MainWindowTest, MaximizingReturnsToTheNormalStateAtTheDesignWidth) {
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  f.showMaximized();
+  EXPECT_TRUE(pumpUntil([&] { return !f.isMaximized(); }, 2000));
+  PumpEvents();
+  EXPECT_EQ(f.width(), twipsToPx(6720));
+}
+
+TEST_F(MainWindowTest, GrabsOfTheThreeButtonModes) {
+  Devices()[0].Description = "Bench sim";
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  f.txtTx()->setText(QString::fromLatin1("<EOT>01I000<ENQ>}"));
+  f.txtRx()->setText(QString::fromLatin1("I000a\"TRM640\"b\"1.02\""));
+  const QString dir = QStringLiteral(ZERL_BUILD_DIR) + "/screenshots";
+  QDir().mkpath(dir);
+  for (int mode = 0; mode <= 2; ++mode) {
+    appState().UserButtonMode = qint16(mode);
+    f.Form_Resize();
+    PumpEvents();
+    const QImage img = f.grab().toImage();
+    const QString path = dir + QStringLiteral("/mainwindow-mode%1.png").arg(mode);
+    ASSERT_TRUE(img.save(path)) << path.toStdString();
+    EXPECT_EQ(img.height(), f.height());
+    EXPECT_EQ(QImage(path).size(), img.size());
+  }
+}
+
+// ---- Drop ----
+
+namespace {
+
+bool dragAccepted(Form1 &f, const QList<QUrl> &urls) {
+  QMimeData mime;
+  mime.setUrls(urls);
+  QWidget *frame = f.findChild<QWidget *>("Frame1");
+  QDragEnterEvent e(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime,
+                    Qt::LeftButton, Qt::NoModifier);
+  e.setAccepted(false);
+  QCoreApplication::sendEvent(frame, &e);
+  return e.isAccepted() && e.dropAction() == Qt::CopyAction;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, DragOverAcceptsExactlyOneSettingsOrDataFile) {
+  QStringList imported;
+  mainWindowState().tools.importSettingsFile = [&](const QString &p) { imported << p; };
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  QTemporaryDir dir;
+  auto file = [&](const QString &name) {
+    QFile fl(dir.filePath(name));
+    fl.open(QIODevice::WriteOnly);
+    fl.write("x");
+    return QUrl::fromLocalFile(dir.filePath(name));
+  };
+  QDir(dir.path()).mkdir("folder.ini");
+  const bool files = f.button("cmdSetInstrument")->available();
+  struct Case {
+    const char *name;
+    QList<QUrl> urls;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"one .ini", {file("settings.ini")}, true},
+      {"one .tav", {file("probe.tav")}, files},
+      {"one .tavc", {file("probe.tavc")}, files},
+      {"capital extension", {file("PROBE.TAV")}, false},
+      {"capital ini", {file("s.INI")}, false},
+      {"other kind", {file("notes.txt")}, false},
+      {"no extension", {file("README")}, false},
+      {"two files", {file("a.ini"), file("b.ini")}, false},
+      {"a folder named like a file", {QUrl::fromLocalFile(dir.filePath("folder.ini"))}, false},
+      {"not a local file", {QUrl("https://127.0.0.1/x.ini")}, false},
+      {"nothing", {}, false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(dragAccepted(f, c.urls), c.accepted) << c.name;
+
+  f.DisableControls();
+  EXPECT_FALSE(dragAccepted(f, {file("settings.ini")})) << "a drop while the bus is busy";
+  f.EnableControls();
+
+  // The drop's work runs after the drop event has returned.
+  QMimeData mime;
+  mime.setUrls({file("settings.ini")});
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.findChild<QWidget *>("Frame1"), &drop);
+  EXPECT_TRUE(imported.isEmpty());
+  PumpEvents();
+  EXPECT_EQ(imported, QStringList{dir.filePath("settings.ini")});
+}
+
+// ---- Help and the framework check ----
+
+TEST_F(MainWindowTest, HelpOpensTheInstalledFileAtItsContextAndOtherwiseNothing) {
+  QStringList opened;
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  mainWindowState().openHelpFile = [&](const QString &p) { opened << p; };
+  const QString helpDir = QCoreApplication::applicationDirPath() + "/help";
+  QDir(helpDir).removeRecursively();
+  f.mnuHelpContents_Click();
+  EXPECT_TRUE(opened.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(helpDir));
+  for (const char *name : {"1.html", "index.html"}) {
+    QFile page(helpDir + "/" + name);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  }
+  f.mnuHelpContents_Click();
+  ShowHelp(21); // a context without a page of its own opens the index
+  QDir(helpDir).removeRecursively();
+  EXPECT_EQ(opened, (QStringList{helpDir + "/1.html", helpDir + "/index.html"}));
+}
+
+TEST_F(MainWindowTest, FrameworkCheckPassesUnlessTheRegistrySaysItIsMissing) {
+  QStringList urls;
+  shellHooks().openUrl = [&](const QUrl &u) {
+    urls << u.toString();
+    return true;
+  };
+  EXPECT_TRUE(Form1::CheckFramework4());
+  EXPECT_TRUE(dialogs.calls.isEmpty());
+  cRegistry reg;
+  ASSERT_TRUE(reg.setValueEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Client",
+                             "Install", REG_DWORD, QVariant(), 0));
+  dialogs.messageAnswers = {MsgResult::No, MsgResult::Yes};
+  EXPECT_FALSE(Form1::CheckFramework4());
+  EXPECT_FALSE(Form1::CheckFramework4());
+  ASSERT_EQ(dialogs.calls.size(), 2);
+  EXPECT_TRUE(dialogs.calls[0].text.startsWith("Microsoft .NET Framework 4 must be installed to use this "
+                                               "feature.\r\n\r\nThis can be found on the Tavrick"));
+  EXPECT_EQ(dialogs.calls[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(dialogs.calls[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(urls.size(), 1) << "only Yes opens the download page";
+  resetShellHooks();
+}
