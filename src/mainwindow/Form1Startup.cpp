@@ -10,6 +10,7 @@
 #include "common/Utilities.h"
 #include "config/DeviceTable.h"
 #include "mainwindow/Form1.h"
+#include "mainwindow/UserButtonController.h"
 #include "mainwindow/Form1Controls.h"
 #include "mainwindow/Form1Link.h"
 #include "mainwindow/MainWindowState.h"
@@ -175,17 +176,16 @@ void Form1::readStartupSettings() {
 }
 
 void Form1::SetupUserButtons() {
-  // Captions of the set in force; sending is wired with the user-button module.
-  const AppState &s = appState();
-  for (int i = 0; i < 4; ++i) {
-    m_btnUser[size_t(i)]->setText(s.UserButtons[size_t(i)].ButtonCaption[size_t(s.UserButtonSet)]);
-  }
+  // Captions of the set in force; a user-button dialog showing another set follows.
+  if (m_userButtons) m_userButtons->SetupUserButtons();
 }
 
 void Form1::Form_Unload() {
   if (m_unloaded) return;
   m_unloaded = true;
   AppState &s = appState();
+  // A repeating user button stops with the program.
+  if (m_userButtons) m_userButtons->sender().EndRepeat();
   linkCloseCurrentPortAndSocket();
 
   put(QStringLiteral("startupLeft"), QString::number(pxToTwips(x())));

@@ -565,3 +565,82 @@ TEST_F(ControllerFixture, SetArrowsChangeTheCaptionsAndTheDialogFollows) {
   controller->setButtonsDialog()->captionBox()->setText(QStringLiteral("Go"));
   EXPECT_EQ(controls.btnUser[1]->text(), QStringLiteral("Go"));
 }
+
+// ---- In the main window ----------------------------------------------------------------------
+#ifdef ZERL_HAVE_SIM
+#include "MainWindowFixture.h"
+#include "mainwindow/Form1Controls.h"
+#include "platform/SettingsStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+class MainWindowButtonsTest : public test::MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    resetLinkHost();
+    zerlsim::Instrument inst;
+    inst.busId = 7;
+    inst.identity = "a\"ZT640\"";
+    inst.setEntry("M000", "a1b2");
+    sim.addInstrument(inst);
+    port = sim.listenTcp(0);
+    ASSERT_NE(port, 0);
+    SaveSetting("Zerl", "Startup", "Device01",
+                QStringLiteral("Sim,7,1,3,0,0,True,127.0.0.1,%1").arg(port));
+    SaveSetting("Zerl", "Startup", "currentDevice", "0");
+    WireTools();
+  }
+  void TearDown() override {
+    form.reset();
+    resetLinkHost();
+    MainWindowTest::TearDown();
+  }
+  void click(QWidget *w, Qt::MouseButton b) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), b, b, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent rel(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &rel);
+    PumpEvents();
+  }
+  zerlsim::Simulator sim;
+  quint16 port = 0;
+};
+} // namespace
+
+TEST_F(MainWindowButtonsTest, ButtonsSendAndTheDroppedSettingsTakeEffect) {
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  MyButton *status = f.btnUser(2);
+  EXPECT_EQ(status->text(), QStringLiteral("Status"));
+  ASSERT_TRUE(status->isEnabled());
+  click(status, Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return sim.frames().size() == 1 && status->isEnabled(); }, 3000));
+  EXPECT_EQ(sim.frames()[0].command, QByteArray("M000\x05"));
+  EXPECT_TRUE(f.txtRx()->text().startsWith(QStringLiteral("a1b2<ETX>")));
+  EXPECT_TRUE(f.txtTx()->text().startsWith(QStringLiteral("<EOT>07M000<ENQ>")));
+
+  click(f.btnUser(1), Qt::RightButton);
+  auto *dialog = f.findChild<frmSetButtons *>();
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Define User Button2"));
+  EXPECT_EQ(sim.frames().size(), 1);
+
+  // A dropped settings file: new captions, no buttons any more, a longer time-out.
+  QTemporaryDir dir;
+  QFile ini(dir.filePath(QStringLiteral("bench.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Zerl]\r\nVersion=1\r\n[Startup]\r\nUserButton2=Go,Went\r\nbtnOption=0\r\ntimeout=2500\r\n");
+  ini.close();
+  mainWindowState().tools.importSettingsFile(ini.fileName());
+  EXPECT_EQ(f.btnUser(1)->text(), QStringLiteral("Go"));
+  EXPECT_EQ(dialog->captionBox()->text(), QStringLiteral("Go"));
+  EXPECT_FALSE(f.btnUser(1)->isVisible());
+  EXPECT_EQ(commsState().CommsTimeoutMs, 2500);
+  EXPECT_EQ(setting("timeout"), QStringLiteral("2500"));
+  EXPECT_TRUE(dialogs.calls.isEmpty());
+}
+#endif
