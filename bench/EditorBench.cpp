@@ -27,7 +27,9 @@ public:
     if (boxes++ < 3) std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
     return MsgResult::Ok;
   }
-  std::optional<QString> inputBox(const QString &, const QString &, const QString &) override { return {}; }
+  std::optional<QString> inputBox(const QString &, const QString &, const QString &) override {
+    return {};
+  }
   FileDialogResult openFile(const FileDialogRequest &) override { return {}; }
   FileDialogResult saveFile(const FileDialogRequest &) override { return {}; }
 };
@@ -48,26 +50,40 @@ struct Param {
 Param paramFor(int k, const QString &section, bool isTestData) {
   const QString label = QStringLiteral("Parameter %1").arg(k);
   switch (k % 12) {
-  case 0: return {label + QStringLiteral(",NoData"), QString()};
-  case 1: return {label + QStringLiteral(",Select,Off,Low,High"), QStringLiteral("1")};
-  case 2: return {label + QStringLiteral(",Text,16"), QStringLiteral("\"Item %1\"").arg(k)};
-  case 3: return {label + QStringLiteral(",Scale,Setup,u,Temperature"), QStringLiteral("25.5")};
-  case 4: return {label + QStringLiteral(",STime,0,86400"), QStringLiteral("3600")};
-  case 5: return {label + QStringLiteral(",Bin8"), QStringLiteral("129")};
-  case 6: return {label + QStringLiteral(",List,Off,0,On,1,Auto,2"), QStringLiteral("2")};
+  case 0:
+    return {label + QStringLiteral(",NoData"), QString()};
+  case 1:
+    return {label + QStringLiteral(",Select,Off,Low,High"), QStringLiteral("1")};
+  case 2:
+    return {label + QStringLiteral(",Text,16"), QStringLiteral("\"Item %1\"").arg(k)};
+  case 3:
+    return {label + QStringLiteral(",Scale,Setup,u,Temperature"), QStringLiteral("25.5")};
+  case 4:
+    return {label + QStringLiteral(",STime,0,86400"), QStringLiteral("3600")};
+  case 5:
+    return {label + QStringLiteral(",Bin8"), QStringLiteral("129")};
+  case 6:
+    return {label + QStringLiteral(",List,Off,0,On,1,Auto,2"), QStringLiteral("2")};
   case 7:
-    return isTestData ? Param{label + QStringLiteral(",Lookup,Test Data,b,Rate Limits"), QStringLiteral("5")}
+    return isTestData ? Param{label + QStringLiteral(",Lookup,Test Data,b,Rate Limits"),
+                              QStringLiteral("5")}
                       : Param{label + QStringLiteral(",Enter,0,1000"), QStringLiteral("500")};
-  case 8: return {label + QStringLiteral(",IdList,Test Data,c"), QStringLiteral("3")};
-  case 9: return {label + QStringLiteral(",Bin4"), QStringLiteral("5")};
-  case 10: return {label + QStringLiteral(",Enter,-100,100,") + section + QStringLiteral(",c"), QStringLiteral("1")};
-  default: return {label + QStringLiteral(",Enter,-1000,1000"), QStringLiteral("-12.75")};
+  case 8:
+    return {label + QStringLiteral(",IdList,Test Data,c"), QStringLiteral("3")};
+  case 9:
+    return {label + QStringLiteral(",Bin4"), QStringLiteral("5")};
+  case 10:
+    return {label + QStringLiteral(",Enter,-100,100,") + section + QStringLiteral(",c"),
+            QStringLiteral("1")};
+  default:
+    return {label + QStringLiteral(",Enter,-1000,1000"), QStringLiteral("-12.75")};
   }
 }
 
 Generated generate() {
   Generated g;
-  QStringList tabs = {"Header=H000,Yes,Header,,0", "Setup=S000,Yes,Setup,,0", "Test Data=T,Yes,Test Data,,999"};
+  QStringList tabs = {"Header=H000,Yes,Header,,0", "Setup=S000,Yes,Setup,,0",
+                      "Test Data=T,Yes,Test Data,,999"};
   QStringList sections = {"Setup", "Test Data"};
   QStringList heads = {"S000", "T"};
   const char multiLetters[] = "ABCDEFG";
@@ -84,9 +100,14 @@ Generated generate() {
     }
     sections << name;
   }
-  g.ini << "[General]" << "zrVersion=1.0" << "TestType=b" << "LargeItems=d,Setup,lk" << "[Zerl]"
-        << "Version=I000a\"BENCH-1\"b1.00c4" << "Description=Benchmark template" << "[Tabs]" << tabs
-        << "[Header]";
+  g.ini << "[General]"
+        << "zrVersion=1.0"
+        << "TestType=b"
+        << "LargeItems=d,Setup,lk"
+        << "[Zerl]"
+        << "Version=I000a\"BENCH-1\"b1.00c4"
+        << "Description=Benchmark template"
+        << "[Tabs]" << tabs << "[Header]";
 
   QStringList skip2 = {"[Skip2]"}, skip3 = {"[Skip3]"};
   for (int s = 0; s < sections.size(); ++s) {
@@ -104,8 +125,10 @@ Generated generate() {
       g.ini << tag + QLatin1Char('=') + p.definition;
       if (!p.value.isEmpty()) defaults << tag + QLatin1Char('=') + p.value;
       params << p;
-      if (k % 10 == 5) skip2 << section + QLatin1Char('_') + tag + QStringLiteral("=Setup,d EQ 1,Setup,u:LT:3,3");
-      if (k % 10 == 6) skip3 << section + QLatin1Char('_') + tag + QStringLiteral("=Version,c GT 5,1");
+      if (k % 10 == 5)
+        skip2 << section + QLatin1Char('_') + tag + QStringLiteral("=Setup,d EQ 1,Setup,u:LT:3,3");
+      if (k % 10 == 6)
+        skip3 << section + QLatin1Char('_') + tag + QStringLiteral("=Version,c GT 5,1");
     }
     g.ini << defaults;
     const QString &head = heads[s];
@@ -118,9 +141,16 @@ Generated generate() {
     }
   }
   g.ini << skip2 << skip3;
-  g.ini << "[Temperature]" << "C=-50,150" << "F=-58,302,32" << "K=223.15,423.15,273.15";
-  g.ini << "[Rate Limits]" << "Off=Setup,k,l" << "Low=Setup,k,l" << "High=Setup,k,l";
-  g.ini << "[ID text]" << "Test Data=c";
+  g.ini << "[Temperature]"
+        << "C=-50,150"
+        << "F=-58,302,32"
+        << "K=223.15,423.15,273.15";
+  g.ini << "[Rate Limits]"
+        << "Off=Setup,k,l"
+        << "Low=Setup,k,l"
+        << "High=Setup,k,l";
+  g.ini << "[ID text]"
+        << "Test Data=c";
   g.data.prepend("I000a\"BENCH-1\"b1.00c4");
   return g;
 }
@@ -134,7 +164,8 @@ void writeLines(const QString &path, const QStringList &lines) {
 void readData(const QString &path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return;
-  const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  const QStringList lines =
+      QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   for (const QString &line : lines) {
     if (line[0] == QLatin1Char('I')) {
       editorState().InstrumentLine = line;
@@ -194,6 +225,26 @@ void BM_LoadDefineAndStoreEveryEntry(benchmark::State &state) {
   setDialogs(nullptr);
 }
 BENCHMARK(BM_LoadDefineAndStoreEveryEntry)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The template load and the placing of the data lines alone.
+void BM_LoadTemplateAndData(benchmark::State &state) {
+  QTemporaryDir dir;
+  const Generated g = generate();
+  const QString iniPath = dir.path() + "/bench.ini", dataPath = dir.path() + "/bench.tav";
+  writeLines(iniPath, g.ini);
+  writeLines(dataPath, g.data);
+  SilentDialogs silent;
+  setDialogs(&silent);
+  for (auto _ : state) {
+    resetEditorState();
+    resetDataTabs();
+    if (!LoadTemplate(iniPath)) state.SkipWithError("template refused");
+    readData(dataPath);
+  }
+  state.counters["tabs"] = editorState().TabCount;
+  setDialogs(nullptr);
+}
+BENCHMARK(BM_LoadTemplateAndData)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

@@ -102,7 +102,8 @@ frmStats::frmStats(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window) {
     move(m.left() + m.width() / 8, m.top() + m.height() / 8);
   }
 
-  commsState().CommsLogOpen = false;
+  // A new window starts with the log off (and the file of an earlier one closed).
+  linkHost().closeCommsLog();
   const QString app = appState().SettingsAppName;
   m_log->setVisible(ReadTruth(GetSetting(app, QStringLiteral("Startup"),
                                          QStringLiteral("ZerlLogFile"), QStringLiteral("0"))));

@@ -38,7 +38,8 @@ template <typename T> QString shortestPlain(T value) {
 // "####0.0#####": at least one digit on each side of the point, at most six decimals.
 QString maskedDecimals(double value) {
   QString s = QString::number(value, 'f', 6); // the C locale's form, whatever the user's
-  while (s.endsWith(QLatin1Char('0')) && s[s.size() - 2] != QLatin1Char('.')) s.chop(1);
+  while (s.endsWith(QLatin1Char('0')) && s[s.size() - 2] != QLatin1Char('.'))
+    s.chop(1);
   if (s == QLatin1String("-0.0")) s = QStringLiteral("0.0");
   return s;
 }
@@ -47,13 +48,20 @@ QString maskedDecimals(double value) {
 
 QString FormatDataNumber(double value) {
   if (!std::isfinite(value)) return QStringLiteral("0");
-  if (value == std::trunc(value)) return value == 0 ? QStringLiteral("0") : shortestPlain(value);
+  if (value == std::trunc(value)) {
+    if (std::fabs(value) < 9007199254740992.0) return QString::number(qint64(value)); // exact
+    return shortestPlain(value);
+  }
   return maskedDecimals(value);
 }
 
 QString FormatDataNumber(float value) {
   if (!std::isfinite(value)) return QStringLiteral("0");
-  if (value == std::trunc(value)) return value == 0 ? QStringLiteral("0") : shortestPlain(value);
+  if (value == std::trunc(value)) {
+    // Up to 2^24 every whole number is a single of its own, and its digits are the shortest.
+    if (std::fabs(value) <= 16777216.0f) return QString::number(qint64(value));
+    return shortestPlain(value);
+  }
   // A single holds about seven digits: format the decimal it stands for, not its binary tail
   // (100.7 would otherwise come out as 100.699997).
   char buf[64];
@@ -85,9 +93,10 @@ QString UserNumberText(double value) {
 void storeZerlCommand(const QString &section, const QString &data) {
   DataTab *tab = TabAt(FindTabIndex(section));
   if (!tab || tab->Current < 0 || tab->Current > kMaxEntries) return;
-  const QString head = tab->MenuCode.size() == 1
-                           ? tab->MenuCode + QStringLiteral("%1").arg(tab->Current, 3, 10, QLatin1Char('0'))
-                           : tab->MenuCode;
+  const QString head =
+      tab->MenuCode.size() == 1
+          ? tab->MenuCode + QStringLiteral("%1").arg(tab->Current, 3, 10, QLatin1Char('0'))
+          : tab->MenuCode;
   tab->Entries[tab->Current] = head + data;
 }
 

@@ -125,7 +125,8 @@ struct TemplateSectionReads {
   bool HaveDefinitions = false;
   QList<TemplateDefinition> Definitions;
   std::array<bool, 128> KeyTags{}; // the one-character key names, by character
-  QHash<QString, QString> Values; // by key name as asked
+  QStringList SortedNames;         // to tell quickly that no key begins with a text
+  QHash<QString, QString> Values;  // by key name as asked
   // For a tab's section, per key in file order: its [Skip2] and [Skip3] condition lists.
   bool HaveConditions = false;
   QStringList Skip2, Skip3;
@@ -138,7 +139,7 @@ struct EditorState {
   qint16 PageOffset = 0;
 
   std::array<TabView, kDataTabCount> Tabs;
-  qint16 ShownTab = 0;     // the tab the strip shows
+  qint16 ShownTab = 0;      // the tab the strip shows
   bool PageVisible = false; // the parameter page
   TabStripLayout StripLayout;
   int VisibleTabCount = 0;

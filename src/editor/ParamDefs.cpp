@@ -36,7 +36,9 @@ std::vector<DataField> dataFields(const QString &data) {
       continue;
     }
     int j = p + 1;
-    while (j < n && ((data[j].unicode() >= '0' && data[j].unicode() <= '9') || data[j] == QLatin1Char('.'))) ++j;
+    while (j < n &&
+           ((data[j].unicode() >= '0' && data[j].unicode() <= '9') || data[j] == QLatin1Char('.')))
+      ++j;
     if (j < n && data[j] == QLatin1Char('"')) {
       const int close = int(data.indexOf(QLatin1Char('"'), j + 1));
       if (close >= 0) j = close + 1;
@@ -72,11 +74,13 @@ void applyScaleLimits(ParamDef &p, const TemplateDefinition &d) {
   if (s < 0 || s >= TemplateKeyCount(scaleSection)) s = 0;
   const TemplateDefinition &entry = TemplateEntry(scaleSection, s + 1);
   if (entry.Definition.isEmpty())
-    MsgBox(QStringLiteral("Error in template file: ") + scaleSection + QLatin1Char(' ') + d.Definition);
+    MsgBox(QStringLiteral("Error in template file: ") + scaleSection + QLatin1Char(' ') +
+           d.Definition);
   p.ParamMin = ReadSingle(entry.field(1));
   p.ParamMax = ReadSingle(entry.field(2));
   p.ParamUnits = entry.Name;
-  p.IsDecimalScale = entry.Name.size() == 1 && entry.Name[0] >= QLatin1Char('0') && entry.Name[0] <= QLatin1Char('9');
+  p.IsDecimalScale = entry.Name.size() == 1 && entry.Name[0] >= QLatin1Char('0') &&
+                     entry.Name[0] <= QLatin1Char('9');
 }
 
 } // namespace
@@ -129,13 +133,15 @@ bool LoadParamDefs(const QString &section) {
       st.DataChanged = true;
       const QString value = data.mid(f.value, f.length);
       if (!st.CheckRepairMode)
-        MsgBox(QStringLiteral("Note: ") + caption + QStringLiteral(" menu parameter ") + tag +
-                   QStringLiteral(" with value ") + value +
-                   QStringLiteral(" is in the data file but is unused by this template and will be discarded."),
-               MsgButtons::Ok, MsgIcon::Exclamation);
+        MsgBox(
+            QStringLiteral("Note: ") + caption + QStringLiteral(" menu parameter ") + tag +
+                QStringLiteral(" with value ") + value +
+                QStringLiteral(
+                    " is in the data file but is unused by this template and will be discarded."),
+            MsgButtons::Ok, MsgIcon::Exclamation);
       else
-        log += entryMask(current) + QStringLiteral(" Tag ") + tag + QStringLiteral(" with value ") + value +
-               QStringLiteral(" Discarded") + kCrLf;
+        log += entryMask(current) + QStringLiteral(" Tag ") + tag + QStringLiteral(" with value ") +
+               value + QStringLiteral(" Discarded") + kCrLf;
     }
   }
 
@@ -145,12 +151,13 @@ bool LoadParamDefs(const QString &section) {
   const bool testData = section == QLatin1String("Test Data");
   QString testType, skipList, large;
   if (testData && !st.EntryEmpty) {
-    testType = EntryTagValue(line, TemplateValue(QStringLiteral("General"), QStringLiteral("TestType")));
+    testType =
+        EntryTagValue(line, TemplateValue(QStringLiteral("General"), QStringLiteral("TestType")));
     // Without a test type there is no key to look up (an empty name would match any key).
     if (!testType.isEmpty()) skipList = TemplateValue(QStringLiteral("Skip"), testType);
     large = TemplateValue(QStringLiteral("General"), QStringLiteral("LargeItems"));
-    if (!large.isEmpty() &&
-        EntryTagValue(CurrentEntryOf(FindTabIndex(field(large, 2))), field(large, 1)) == QLatin1String("0"))
+    if (!large.isEmpty() && EntryTagValue(CurrentEntryOf(FindTabIndex(field(large, 2))),
+                                          field(large, 1)) == QLatin1String("0"))
       large.clear();
   }
 
@@ -166,7 +173,8 @@ bool LoadParamDefs(const QString &section) {
         p.IsDisabled = true;
       } else {
         if (!testType.isEmpty()) {
-          const QString label = TemplateValue(QStringLiteral("Label"), tag + QLatin1Char('_') + testType);
+          const QString label =
+              TemplateValue(QStringLiteral("Label"), tag + QLatin1Char('_') + testType);
           if (!label.isEmpty()) p.ParamLabel = label;
         }
         if (skipList.contains(tag)) p.IsDisabled = true;
@@ -244,17 +252,19 @@ bool LoadParamDefs(const QString &section) {
     if (v.isEmpty() && p.ParamType != TypeNoData && !st.EntryEmpty) {
       p.IsMissing = true;
       if (st.ShowAllErrors && !st.CheckRepairMode) {
-        const MsgResult r = MsgBox(caption + QStringLiteral(" note:") + kCrLf + kCrLf + QLatin1Char('"') +
-                                       p.ParamLabel + QStringLiteral("\" parameter '") + tag +
-                                       QStringLiteral("' was not found in the data file - a default value has been set.") +
-                                       kCrLf + kCrLf + QStringLiteral("Show all errors?"),
-                                   MsgButtons::YesNo, MsgIcon::Exclamation);
+        const MsgResult r = MsgBox(
+            caption + QStringLiteral(" note:") + kCrLf + kCrLf + QLatin1Char('"') + p.ParamLabel +
+                QStringLiteral("\" parameter '") + tag +
+                QStringLiteral("' was not found in the data file - a default value has been set.") +
+                kCrLf + kCrLf + QStringLiteral("Show all errors?"),
+            MsgButtons::YesNo, MsgIcon::Exclamation);
         st.ShowAllErrors = r == MsgResult::Yes;
       }
       v = TemplateValue(QStringLiteral("Default ") + section, tag);
       st.DataChanged = true;
     }
-    p.ParamValue = v.startsWith(QLatin1Char('"')) ? DataValue::text(v) : DataValue::number(ReadSingle(v));
+    p.ParamValue =
+        v.startsWith(QLatin1Char('"')) ? DataValue::text(v) : DataValue::number(ReadSingle(v));
 
     if (st.CheckRepairMode && p.ParamType != TypeNoData) {
       const QString valueText = p.ParamValue.lineText();
@@ -280,8 +290,8 @@ bool LoadParamDefs(const QString &section) {
         } else if (float(value) < p.ParamMin) {
           p.ParamValue = DataValue::number(p.ParamMin);
         }
-        log += entry + QLatin1Char(' ') + p.ParamLabel + QStringLiteral(": ") + shown + QStringLiteral(" -> ") +
-               logText(p.ParamValue) + kCrLf;
+        log += entry + QLatin1Char(' ') + p.ParamLabel + QStringLiteral(": ") + shown +
+               QStringLiteral(" -> ") + logText(p.ParamValue) + kCrLf;
         st.DataChanged = true;
       }
     }
@@ -327,7 +337,8 @@ QString FitTextToLength(QString &value, int maxLength) {
   if (t.size() > maxLength) t.replace(QStringLiteral(". "), QStringLiteral("."));
   if (t.size() > maxLength) {
     const QChar last = t[t.size() - 1];
-    t = (last >= QLatin1Char('0') && last <= QLatin1Char('9')) ? t.right(maxLength) : t.left(maxLength);
+    t = (last >= QLatin1Char('0') && last <= QLatin1Char('9')) ? t.right(maxLength)
+                                                               : t.left(maxLength);
   }
   value = AddQuotes(t);
   return value;

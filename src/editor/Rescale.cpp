@@ -31,7 +31,8 @@ ScaleEntry scaleEntry(const QString &section, int r) {
 }
 
 qint16 selectorValue(const ScaleLink &link) {
-  return ReadWholeNumber(EntryTagValue(CurrentEntryOf(link.SelectorTab), link.SelectorTag)).value_or(0);
+  return ReadWholeNumber(EntryTagValue(CurrentEntryOf(link.SelectorTab), link.SelectorTag))
+      .value_or(0);
 }
 
 } // namespace
@@ -46,7 +47,8 @@ void RescaleValues() {
   if (oneEntry)
     visit.push_back(st.ShownTab);
   else
-    for (int t = 1; t < st.TabCount && t < kDataTabCount; ++t) visit.push_back(t);
+    for (int t = 1; t < st.TabCount && t < kDataTabCount; ++t)
+      visit.push_back(t);
 
   for (const int t : visit) {
     DataTab &tab = DataTabs()[t];
@@ -100,8 +102,7 @@ void RescaleValues() {
         if (line.isEmpty()) continue;
         for (int k = 0; k < st.ParamCount && k < defs.size(); ++k) {
           ParamDef &p = st.ParamDefs[k];
-          if (p.ParamType != TypeScale || defs[k].field(5) != link.ScaleSection)
-            continue;
+          if (p.ParamType != TypeScale || defs[k].field(5) != link.ScaleSection) continue;
           const QString value = EntryTagValue(line, p.ParamTag);
           if (value.isEmpty()) continue;
           // An old entry whose maximum equals its offset spans nothing: there is no conversion,

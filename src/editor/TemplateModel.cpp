@@ -1,10 +1,11 @@
 #include "editor/TemplateModel.h"
 
 #include "common/Utilities.h"
-#include "editor/ParamDefs.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -20,10 +21,8 @@ bool isTagChar(QChar c) {
   return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '#' && u <= '*');
 }
 
-// The field of `tag` after the head: the value's start and length, or start -1. Quoted texts
-// are passed over whole so that tags inside them are not found.
-// The value of the field whose tag stands at i.
-std::pair<int, int> taggedFieldSpan(const QString &line, QChar, int i) {
+// The value (start, length) of the field whose tag character stands at i.
+std::pair<int, int> fieldValueSpan(const QString &line, int i) {
   const int n = int(line.size());
   if (i + 1 < n && line[i + 1] == QLatin1Char('"')) {
     const int close = int(line.indexOf(QLatin1Char('"'), i + 2));
@@ -31,15 +30,18 @@ std::pair<int, int> taggedFieldSpan(const QString &line, QChar, int i) {
     return {i + 1, end - (i + 1)};
   }
   int j = i + 1;
-  while (j < n && !isTagChar(line[j])) ++j;
+  while (j < n && !isTagChar(line[j]))
+    ++j;
   return {i + 1, j - (i + 1)};
 }
 
+// The value of the first field of `tag` after the head, or start -1. Quoted texts are passed
+// over whole so that tags inside them are not found.
 std::pair<int, int> taggedFieldSpan(const QString &line, QChar tag) {
   const int n = int(line.size());
   for (int i = 4; i < n; ++i) {
     const QChar c = line[i];
-    if (c == tag) return taggedFieldSpan(line, tag, i);
+    if (c == tag) return fieldValueSpan(line, i);
     if (c == QLatin1Char('"')) {
       const int close = int(line.indexOf(QLatin1Char('"'), i + 1));
       if (close < 0) break;
@@ -67,10 +69,10 @@ void templateError(const QString &detail) {
 
 bool knownTypeWord(const QString &w) {
   static const QStringList words = {
-      QStringLiteral("Enter"), QStringLiteral("Lookup"), QStringLiteral("IdList"),
-      QStringLiteral("Select"), QStringLiteral("List"), QStringLiteral("Bin4"),
-      QStringLiteral("Bin8"), QStringLiteral("NoData"), QStringLiteral("STime"),
-      QStringLiteral("Text"), QStringLiteral("Scale")};
+      QStringLiteral("Enter"),  QStringLiteral("Lookup"), QStringLiteral("IdList"),
+      QStringLiteral("Select"), QStringLiteral("List"),   QStringLiteral("Bin4"),
+      QStringLiteral("Bin8"),   QStringLiteral("NoData"), QStringLiteral("STime"),
+      QStringLiteral("Text"),   QStringLiteral("Scale")};
   return words.contains(w);
 }
 
@@ -99,7 +101,9 @@ QStringList conditionWords(const QString &text) {
 
 void finishLoad() { editorState().view().templateLoaded(); }
 
-TemplateSectionReads &readsOf(const QString &section) { return editorState().TemplateReads[section]; }
+TemplateSectionReads &readsOf(const QString &section) {
+  return editorState().TemplateReads[section];
+}
 
 void registerScaleLink(int tab, const QString &selectorSection, const QString &selectorTag,
                        const QString &scaleSection) {
@@ -141,11 +145,15 @@ const QList<TemplateDefinition> &SectionDefinitions(const QString &section) {
     const int n = ini.iniGetNumKeys(section);
     r.Definitions.reserve(n);
     for (int k = 1; k <= n; ++k) {
-      TemplateDefinition d{ini.iniGetKeyName(section, k), ini.iniGetKeyValue(section, qint16(k)), {}};
-      for (int f = 0; f < TemplateDefinition::kKeptFields; ++f) d.Fields[f] = GetCsvField(d.Definition, f + 1, false);
+      TemplateDefinition d{
+          ini.iniGetKeyName(section, k), ini.iniGetKeyValue(section, qint16(k)), {}};
+      for (int f = 0; f < TemplateDefinition::kKeptFields; ++f)
+        d.Fields[f] = GetCsvField(d.Definition, f + 1, false);
       if (d.Name.size() == 1 && d.Name[0].unicode() < 128) r.KeyTags[d.Name[0].unicode()] = true;
+      r.SortedNames << d.Name;
       r.Definitions.append(d);
     }
+    r.SortedNames.sort(Qt::CaseSensitive);
     r.HaveDefinitions = true;
   }
   return r.Definitions;
@@ -154,10 +162,17 @@ const QList<TemplateDefinition> &SectionDefinitions(const QString &section) {
 int TemplateKeyCount(const QString &section) { return int(SectionDefinitions(section).size()); }
 
 QString TemplateValue(const QString &section, const QString &key) {
+  SectionDefinitions(section);
   TemplateSectionReads &r = readsOf(section);
   auto it = r.Values.constFind(key);
   if (it != r.Values.constEnd()) return *it;
-  const QString value = editorState().TemplateIni->iniGetKeyValue(section, key);
+  // A key line matches when it begins with the key's text; when no key name does (and the text
+  // holds no "=" that could reach into a value), the reader has nothing to find.
+  const auto at = std::lower_bound(r.SortedNames.cbegin(), r.SortedNames.cend(), key);
+  const bool mayMatch =
+      key.contains(QLatin1Char('=')) || (at != r.SortedNames.cend() && at->startsWith(key));
+  const QString value =
+      mayMatch ? editorState().TemplateIni->iniGetKeyValue(section, key) : QString();
   r.Values.insert(key, value);
   return value;
 }
@@ -189,7 +204,7 @@ LineTags::LineTags(const QString &line) : m_line(line) {
     }
     if (!isTagChar(c) || m_spans[c.unicode()].first >= 0) continue;
     // The first field of a tag counts; a following quoted value is passed over by the loop.
-    m_spans[c.unicode()] = taggedFieldSpan(line, c, i);
+    m_spans[c.unicode()] = fieldValueSpan(line, i);
   }
 }
 
@@ -209,23 +224,28 @@ bool ReplaceEntryTagValue(QString &line, const QString &tag, const QString &valu
 
 std::optional<qint16> ReadWholeNumber(const QString &text) {
   int b = 0, e = int(text.size());
-  while (b < e && isBlank(text[b])) ++b;
-  while (e > b && isBlank(text[e - 1])) --e;
+  while (b < e && isBlank(text[b]))
+    ++b;
+  while (e > b && isBlank(text[e - 1]))
+    --e;
   // Sign, digits with an optional point, an optional exponent: nothing else may stand there.
   int i = b;
   if (i < e && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
   bool digits = false;
-  while (i < e && text[i].unicode() >= '0' && text[i].unicode() <= '9') ++i, digits = true;
+  while (i < e && text[i].unicode() >= '0' && text[i].unicode() <= '9')
+    ++i, digits = true;
   if (i < e && text[i] == QLatin1Char('.')) {
     ++i;
-    while (i < e && text[i].unicode() >= '0' && text[i].unicode() <= '9') ++i, digits = true;
+    while (i < e && text[i].unicode() >= '0' && text[i].unicode() <= '9')
+      ++i, digits = true;
   }
   if (!digits) return std::nullopt;
   if (i < e && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
     ++i;
     if (i < e && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
     bool expDigits = false;
-    while (i < e && text[i].unicode() >= '0' && text[i].unicode() <= '9') ++i, expDigits = true;
+    while (i < e && text[i].unicode() >= '0' && text[i].unicode() <= '9')
+      ++i, expDigits = true;
     if (!expDigits) return std::nullopt;
   }
   if (i != e) return std::nullopt;
@@ -235,7 +255,26 @@ std::optional<qint16> ReadWholeNumber(const QString &text) {
   return qint16(r);
 }
 
-float ReadSingle(const QString &text) { return float(ReadLeadingNumber(text)); }
+float ReadSingle(const QString &text) {
+  // Plain decimal numbers, by far the most common, are read directly; anything else (blanks,
+  // a "+", letters) goes through the general reader.
+  char buf[64];
+  const int n = int(std::min<qsizetype>(text.size(), sizeof buf));
+  int i = 0;
+  for (; i < n; ++i) {
+    const ushort u = text[i].unicode();
+    if (u >= 128) break;
+    buf[i] = char(u);
+  }
+  const int first = i > 0 && buf[0] == '-' ? 1 : 0;
+  if (i > first && ((buf[first] >= '0' && buf[first] <= '9') || buf[first] == '.') &&
+      i < int(sizeof buf)) {
+    double v = 0;
+    const auto r = std::from_chars(buf, buf + i, v);
+    if (r.ec == std::errc()) return float(v);
+  }
+  return float(ReadLeadingNumber(text));
+}
 
 TabStripLayout TabStripLayoutFor(int n) {
   if (n < 7) return TabStripLayout{n, 7580, 900, 660, 1520, 600};
@@ -248,14 +287,16 @@ bool TemplateVersionAccepted(const QString &required, const QString &program) {
 }
 
 QString ProgramMajorMinor() {
-  return QString::number(ZERL_VERSION_MAJOR) + QLatin1Char('.') + QString::number(ZERL_VERSION_MINOR);
+  return QString::number(ZERL_VERSION_MAJOR) + QLatin1Char('.') +
+         QString::number(ZERL_VERSION_MINOR);
 }
 
 void ResetTabStrip() {
   EditorState &st = editorState();
   const int previous = st.ShownTab;
   st.ShownTab = 0;
-  for (TabView &t : st.Tabs) t.Enabled = false;
+  for (TabView &t : st.Tabs)
+    t.Enabled = false;
   st.PageVisible = false;
   st.PageOffset = 0;
   st.view().tabStripReset(previous);
@@ -296,12 +337,13 @@ bool LoadTemplate(const QString &path) {
     return false;
   }
 
-  const QString required = ini.iniGetKeyValue(QStringLiteral("General"), QStringLiteral("zrVersion"),
-                                              QStringLiteral("0.0"));
+  const QString required = ini.iniGetKeyValue(QStringLiteral("General"),
+                                              QStringLiteral("zrVersion"), QStringLiteral("0.0"));
   if (!TemplateVersionAccepted(required, ProgramMajorMinor())) {
-    MsgBox(QStringLiteral("The Zerl Utility must be updated to use this template or data.\rVersion ") +
-               required + QStringLiteral(" or newer is required."),
-           MsgButtons::Ok, MsgIcon::Critical);
+    MsgBox(
+        QStringLiteral("The Zerl Utility must be updated to use this template or data.\rVersion ") +
+            required + QStringLiteral(" or newer is required."),
+        MsgButtons::Ok, MsgIcon::Critical);
     st.TemplateInvalid = true;
     finishLoad();
     return false;
@@ -330,7 +372,9 @@ bool LoadTemplate(const QString &path) {
     s.visible = s.kind == QLatin1String("Yes") || s.kind == QLatin1String("Diagnostic");
     const QString countText = tabKeys[m].field(5);
     std::optional<qint16> count = entryCount(countText);
-    if (!count) return refuse(QStringLiteral("Invalid entry count: ") + s.section + QLatin1Char(',') + countText);
+    if (!count)
+      return refuse(QStringLiteral("Invalid entry count: ") + s.section + QLatin1Char(',') +
+                    countText);
     if (*count == 0 && s.section == QLatin1String("Test Data")) {
       const QString t = ini.iniGetKeyValue(QStringLiteral("General"), QStringLiteral("MaxTest"),
                                            QStringLiteral("1"));
@@ -363,7 +407,8 @@ bool LoadTemplate(const QString &path) {
     }
   }
 
-  for (ScaleLink &link : st.ScaleLinks) link = ScaleLink{};
+  for (ScaleLink &link : st.ScaleLinks)
+    link = ScaleLink{};
 
   st.TabCount = qint16(tabCount);
   int visible = 0;
@@ -384,7 +429,8 @@ bool LoadTemplate(const QString &path) {
     if (s.visible) {
       ++visible;
       for (const TemplateDefinition &d : SectionDefinitions(s.section))
-        if (d.field(2) == QLatin1String("Scale")) registerScaleLink(m, d.field(3), d.field(4), d.field(5));
+        if (d.field(2) == QLatin1String("Scale"))
+          registerScaleLink(m, d.field(3), d.field(4), d.field(5));
     }
     view.Visible = s.visible;
     view.Enabled = s.visible;
@@ -411,7 +457,8 @@ void RefreshAllScales() {
     if (!link.inUse()) break;
     const DataTab *tab = TabAt(link.SelectorTab);
     if (!tab || tab->Count != 0) continue;
-    link.AppliedScale = ReadWholeNumber(EntryTagValue(tab->Entries[0], link.SelectorTag)).value_or(0);
+    link.AppliedScale =
+        ReadWholeNumber(EntryTagValue(tab->Entries[0], link.SelectorTag)).value_or(0);
   }
 }
 
@@ -427,7 +474,8 @@ void RefreshTabScales() {
       link.AppliedScale = 0;
       continue;
     }
-    if (const auto v = ReadWholeNumber(EntryTagValue(entry, link.SelectorTag))) link.AppliedScale = *v;
+    if (const auto v = ReadWholeNumber(EntryTagValue(entry, link.SelectorTag)))
+      link.AppliedScale = *v;
   }
 }
 
@@ -443,15 +491,16 @@ bool EvalCondition(const QString &list) {
     if (!first.isEmpty() && first[0].unicode() >= '0' && first[0].unicode() <= '9') break;
     // A mask of more tests than it can hold cannot be compared: the list is false.
     if (tests == kMaxConditionTests) return false;
-    const QString line = first == QLatin1String("Version") ? st.InstrumentLine
-                                                           : CurrentEntryOf(FindTabIndex(first));
+    const QString line =
+        first == QLatin1String("Version") ? st.InstrumentLine : CurrentEntryOf(FindTabIndex(first));
     const QStringList words = conditionWords(items[i + 1]);
     if (words.size() < 3) return false;
     const float v = ReadSingle(EntryTagValue(line, words[0]));
     const QString &op = words[1];
     bool result = false;
     if (op == QLatin1String("EQ")) {
-      for (int w = 2; w < words.size() && !result; ++w) result = ReadSingle(words[w]) == v;
+      for (int w = 2; w < words.size() && !result; ++w)
+        result = ReadSingle(words[w]) == v;
     } else if (op == QLatin1String("NE")) {
       result = v != ReadSingle(words[2]);
     } else if (op == QLatin1String("LT")) {

@@ -99,6 +99,7 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
 }
 
 Form1::~Form1() {
+  if (!m_unloaded && m_settingsRead) WithdrawRunningCopy();
   if (appState().MainForm == this) appState().MainForm = nullptr;
   if (linkHost().echoBoxes() == this) linkHost().setEchoBoxes(nullptr);
 }
@@ -259,6 +260,13 @@ void Form1::buildControls() {
   auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(f1, &QShortcut::activated, this, [] { ShowHelp(1); });
 
+  m_publishTimer = new QTimer(this);
+  m_publishTimer->setSingleShot(true);
+  m_publishTimer->setInterval(200);
+  connect(m_publishTimer, &QTimer::timeout, this, [this] {
+    if (!m_unloaded) publishCopy();
+  });
+
   m_tmrCtrlN = new QTimer(this);
   m_tmrCtrlN->setObjectName(QStringLiteral("tmrCtrlN"));
   m_tmrCtrlN->setInterval(100);
@@ -276,6 +284,9 @@ void Form1::buildControls() {
   hooks.focusStatusMonitor = [this] { focusStatusMonitor(); };
   hooks.openHelp = [](int context) { ShowHelp(context); };
   m_userButtons = new UserButtonController(this, ub, std::move(hooks));
+  // Plugged in here rather than through setUserButtonModule: the menus do not exist yet.
+  m_setupUserButtons = [this] { m_userButtons->SetupUserButtons(); };
+  m_setButtonsDialog = [this]() -> QWidget * { return m_userButtons->setButtonsDialog(); };
 
   connect(button("cmdSetup"), &QPushButton::clicked, this, &Form1::cmdSetup_Click);
   connect(button("cmdTools"), &QPushButton::clicked, this, &Form1::cmdTools_Click);
@@ -452,7 +463,8 @@ void Form1::focusStatusMonitor() {
 
 void Form1::moveEvent(QMoveEvent *e) {
   QWidget::moveEvent(e);
-  if (!m_unloaded && !windowTitle().isEmpty()) publishCopy();
+  // Dragging the window moves it many times; the other copies need only where it stopped.
+  if (!m_unloaded && !windowTitle().isEmpty()) m_publishTimer->start();
 }
 
 void Form1::publishCopy() {

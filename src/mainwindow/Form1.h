@@ -109,6 +109,13 @@ public:
   UserButtonController *userButtons() const { return m_userButtons; }
   QWidget *statusMonitor() const { return m_statusMonitor; }
 
+  // The user-button module plugs in here: its caption set-up (run at start-up and when the set
+  // changes) and its dialog, which the shut-down unloads. Until then the user buttons, the set
+  // arrows and cmdEndRepeat stay disabled.
+  void setUserButtonModule(std::function<void()> setupUserButtons,
+                           std::function<QWidget *()> setButtonsDialog);
+  bool userButtonsWired() const { return bool(m_setupUserButtons); }
+
   // Enables the buttons and menu items whose tools are wired (call after WireTools()).
   void updateToolAvailability();
   // Hands the focus to the status monitor when it is open.
@@ -141,10 +148,14 @@ private:
 
   bool m_inResize = false;
   bool m_unloaded = false;
+  bool m_settingsRead = false;
+  QTimer *m_publishTimer = nullptr;
   bool m_filling = false;
   int m_busyDepth = 0;
   quint32 m_txColor = 0xFFFFFF;
   std::function<void()> m_endProcess;
+  std::function<void()> m_setupUserButtons;
+  std::function<QWidget *()> m_setButtonsDialog;
 
   DropFrame *m_frame1 = nullptr;
   QWidget *m_image1 = nullptr, *m_image2 = nullptr;

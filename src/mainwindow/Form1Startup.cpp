@@ -12,6 +12,7 @@
 #include "mainwindow/Form1.h"
 #include "mainwindow/UserButtonController.h"
 #include "mainwindow/Form1Controls.h"
+#include "comms/LinkHost.h"
 #include "mainwindow/Form1Link.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/MMonitors.h"
@@ -67,12 +68,16 @@ bool Form1::Form_Load(const StartupDecision &d) {
 
   s.InsertEnterPending = false;
   m_tmrCtrlN->start();
+  linkHost().CommsTimer().stop();
 
   DeleteSetting(s.SettingsAppName, kStartup, QStringLiteral("DesignMode"));
   put(QStringLiteral("Template Path"),
       get(QStringLiteral("Template Path"), QCoreApplication::applicationDirPath() + QStringLiteral("/Templates")));
 
   readStartupSettings();
+  m_settingsRead = true;
+  // A box shown while reading (a malformed device string) may have let a signal end us.
+  if (m_unloaded) return false;
 
   linkResetCounters();
   SetupUserButtons();
@@ -175,9 +180,23 @@ void Form1::readStartupSettings() {
   linkReadLinkSettings();
 }
 
+void Form1::setUserButtonModule(std::function<void()> setupUserButtons,
+                                std::function<QWidget *()> setButtonsDialog) {
+  m_setupUserButtons = std::move(setupUserButtons);
+  m_setButtonsDialog = std::move(setButtonsDialog);
+  updateToolAvailability();
+}
+
 void Form1::SetupUserButtons() {
-  // Captions of the set in force; a user-button dialog showing another set follows.
-  if (m_userButtons) m_userButtons->SetupUserButtons();
+  if (m_setupUserButtons) {
+    m_setupUserButtons();
+    return;
+  }
+  // Until the user-button module is plugged in: the captions of the set in force.
+  const AppState &s = appState();
+  for (int i = 0; i < 4; ++i) {
+    m_btnUser[size_t(i)]->setText(s.UserButtons[size_t(i)].ButtonCaption[size_t(s.UserButtonSet)]);
+  }
 }
 
 void Form1::Form_Unload() {
@@ -187,6 +206,13 @@ void Form1::Form_Unload() {
   // A repeating user button stops with the program.
   if (m_userButtons) m_userButtons->sender().EndRepeat();
   linkCloseCurrentPortAndSocket();
+  WithdrawRunningCopy();
+  // Ended before the settings were read (a signal at start-up): writing now would replace the
+  // user's settings with the defaults.
+  if (!m_settingsRead) {
+    if (m_endProcess) m_endProcess();
+    return;
+  }
 
   put(QStringLiteral("startupLeft"), QString::number(pxToTwips(x())));
   put(QStringLiteral("startupTop"), QString::number(pxToTwips(y())));
@@ -215,10 +241,10 @@ void Form1::Form_Unload() {
     DeleteSetting(s.SettingsAppName, QStringLiteral("Datalog"), QLatin1String(key));
 
   unloadSideWindow(m_stats);
+  if (m_setButtonsDialog) m_setButtons = m_setButtonsDialog();
   unloadSideWindow(m_setButtons);
   unloadSideWindow(m_chkSum);
   unloadSideWindow(m_setComms);
-  WithdrawRunningCopy();
   m_tmrCtrlN->stop();
   hide();
   if (m_endProcess) m_endProcess();

@@ -68,6 +68,11 @@ void Form1::updateToolAvailability() {
   item(m_mnuTools, "RemoteUI")->setEnabled(bool(t.panel62x) || bool(t.panel64x));
   item(m_mnuTools, "CommsStatusMonitor")->setEnabled(bool(t.statusMonitor));
   item(m_mnuTools, "SetupMulti")->setEnabled(bool(t.sendMulti));
+  // The user buttons and set arrows send through the user-button module.
+  const bool userButtons = userButtonsWired();
+  for (MyButton *b : m_btnUser) b->setAvailable(userButtons);
+  for (MyButton *b : m_cmdSelUpDn) b->setAvailable(userButtons);
+  m_cmdEndRepeat->setAvailable(userButtons);
   if (m_busyDepth == 0)
     for (MyButton *b : findChildren<MyButton *>()) b->setEnabledIfAvailable(true);
 }

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -55,10 +54,11 @@ QByteArray readOwnEntry(const QString &path) {
 } // namespace
 
 QString RunningCopiesDir() {
-  QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (base.isEmpty()) return {};
-  const QString dir = base + QStringLiteral("/zerl-utility");
+  const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  // Without a runtime folder, a private folder of this user in the temporary folder.
+  const QString dir = base.isEmpty()
+                          ? QDir::tempPath() + QStringLiteral("/zerl-utility-%1").arg(::getuid())
+                          : base + QStringLiteral("/zerl-utility");
   const QByteArray native = QFile::encodeName(dir);
   if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return {};
   struct stat st {};

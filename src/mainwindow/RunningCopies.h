@@ -15,8 +15,9 @@ struct RunningCopy {
   WinRect normalRect;
 };
 
-// The registry folder ($XDG_RUNTIME_DIR/zerl-utility), created with mode 0700 when missing.
-// Empty when no private folder can be had (then no copy is ever found).
+// The registry folder ($XDG_RUNTIME_DIR/zerl-utility, else /tmp/zerl-utility-<uid>), created
+// with mode 0700 when missing. Empty when no private folder of this user can be had (one that
+// belongs to someone else is never used); then no copy is ever found.
 QString RunningCopiesDir();
 // Writes or updates this process's entry.
 bool PublishRunningCopy(const QString &caption, const WinRect &normalRect);

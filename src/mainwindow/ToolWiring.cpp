@@ -3,6 +3,10 @@
 #include "mainwindow/Form1.h"
 #include "mainwindow/LiveImportTarget.h"
 #include "mainwindow/frmSendMulti.h"
+#include "config/frmSetComms.h"
+#include "config/frmStats.h"
+
+#include <QWidget>
 
 namespace zerl {
 
@@ -15,6 +19,15 @@ void WireTools() {
     return w;
   };
   t.importSettingsFile = [](const QString &path) { ImportSettingsFile(path); };
+  // The setup dialog stays loaded once made, so later showings keep their window.
+  t.setupDialog = [](QWidget *mainWindow) -> QDialog * {
+    auto *d = mainWindow ? mainWindow->findChild<frmSetComms *>(QString(), Qt::FindDirectChildrenOnly)
+                         : nullptr;
+    if (!d) d = new frmSetComms(mainWindow);
+    d->refreshDeviceDetails();
+    return d;
+  };
+  t.stats = [](QWidget *mainWindow) -> QWidget * { return new frmStats(mainWindow); };
 }
 
 } // namespace zerl

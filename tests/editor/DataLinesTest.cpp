@@ -38,18 +38,28 @@ private:
 
 TEST(DataNumbers, TextFormIgnoresTheLocaleAndNeverUsesAnExponent) {
   CommaLocale comma;
-  if (!comma.cLibraryToo()) std::fprintf(stderr, "note: no de_DE locale for the C library; Qt's only\n");
+  if (!comma.cLibraryToo())
+    std::fprintf(stderr, "note: no de_DE locale for the C library; Qt's only\n");
   ASSERT_EQ(UserNumberText(2.5), "2,5"); // the locale is in force for the user's own format
 
   struct SingleCase {
     float value;
     const char *text;
   } singles[] = {
-      {3.0f, "3"},           {2.5f, "2.5"},       {0.1f, "0.1"},
-      {1.23456789f, "1.234568"}, {-5.0f, "-5"},   {16777216.0f, "16777216"},
-      {100.7f, "100.7"},     {1234.5f, "1234.5"}, {-0.0f, "0"},
-      {7.0f, "7"},           {1e20f, "100000000000000000000"},
-      {0.0000001f, "0.0"},   {-0.0000001f, "0.0"}, {-12.25f, "-12.25"},
+      {3.0f, "3"},
+      {2.5f, "2.5"},
+      {0.1f, "0.1"},
+      {1.23456789f, "1.234568"},
+      {-5.0f, "-5"},
+      {16777216.0f, "16777216"},
+      {100.7f, "100.7"},
+      {1234.5f, "1234.5"},
+      {-0.0f, "0"},
+      {7.0f, "7"},
+      {1e20f, "100000000000000000000"},
+      {0.0000001f, "0.0"},
+      {-0.0000001f, "0.0"},
+      {-12.25f, "-12.25"},
   };
   for (const SingleCase &c : singles) {
     const QString t = FormatDataNumber(c.value);
@@ -59,9 +69,10 @@ TEST(DataNumbers, TextFormIgnoresTheLocaleAndNeverUsesAnExponent) {
   struct DoubleCase {
     double value;
     const char *text;
-  } doubles[] = {{500.0, "500"}, {1.23456789, "1.234568"}, {77.00000000000001, "77.0"},
+  } doubles[] = {{500.0, "500"},     {1.23456789, "1.234568"},  {77.00000000000001, "77.0"},
                  {298.15, "298.15"}, {-2.0 / 3.0, "-0.666667"}, {123456789.0, "123456789"}};
-  for (const DoubleCase &c : doubles) EXPECT_EQ(FormatDataNumber(c.value), c.text) << c.value;
+  for (const DoubleCase &c : doubles)
+    EXPECT_EQ(FormatDataNumber(c.value), c.text) << c.value;
 
   EXPECT_EQ(FormatDataNumber(DataValue::text("\"a,b\"")), "\"a,b\"");
   EXPECT_EQ(FormatDataNumber(DataValue::text("12.5")), "12.5");
@@ -71,10 +82,15 @@ TEST(DataNumbers, BitsToText) {
   struct Case {
     int value, bits;
     const char *text;
-  } cases[] = {{5, 4, "1 0 1 0"},          {0, 4, "0 0 0 0"},   {15, 4, "1 1 1 1"},
-               {0xF0, 4, "0 0 0 0"},       {0x81, 8, "1 0 0 0 0 0 0 1"},
-               {255, 8, "1 1 1 1 1 1 1 1"}, {6, 8, "0 1 1 0 0 0 0 0"}};
-  for (const Case &c : cases) EXPECT_EQ(BitsToText(quint8(c.value), c.bits), c.text) << c.value;
+  } cases[] = {{5, 4, "1 0 1 0"},
+               {0, 4, "0 0 0 0"},
+               {15, 4, "1 1 1 1"},
+               {0xF0, 4, "0 0 0 0"},
+               {0x81, 8, "1 0 0 0 0 0 0 1"},
+               {255, 8, "1 1 1 1 1 1 1 1"},
+               {6, 8, "0 1 1 0 0 0 0 0"}};
+  for (const Case &c : cases)
+    EXPECT_EQ(BitsToText(quint8(c.value), c.bits), c.text) << c.value;
 }
 
 TEST_F(EditorTest, StoreRebuildsTheLineInTemplateOrder) {
@@ -89,7 +105,8 @@ TEST_F(EditorTest, StoreRebuildsTheLineInTemplateOrder) {
   tab(1).Entries[0] = "S000x5u0a-10.5b90g1i1m5k7o\"Lab 2\"p1q50";
   showEntry(1, 0);
   storeData("Setup");
-  EXPECT_EQ(tab(1).Entries[0], "S000u0a-10.5b90g1i1m5k7o\"Lab 2\"p1q50"); // the heading is never written
+  EXPECT_EQ(tab(1).Entries[0],
+            "S000u0a-10.5b90g1i1m5k7o\"Lab 2\"p1q50"); // the heading is never written
 
   // A missing parameter is written with its default; disabled ones with their value.
   tab(2).Entries[3] = "T003t2n\"Hold\"l10h90s50r1c1w255";

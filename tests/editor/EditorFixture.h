@@ -54,8 +54,10 @@ inline void readDataFile(const QString &path) {
   const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
   for (const QString &line : lines) {
     if (line.isEmpty()) continue;
-    if (line[0] == QLatin1Char('I')) editorState().InstrumentLine = line;
-    else if (IsLetterOrSymbol(line.left(1))) placeDataLine(line);
+    if (line[0] == QLatin1Char('I'))
+      editorState().InstrumentLine = line;
+    else if (IsLetterOrSymbol(line.left(1)))
+      placeDataLine(line);
   }
   RefreshAllScales();
 }
@@ -66,7 +68,8 @@ public:
   explicit TempTemplate(const QStringList &lines) {
     m_path = m_dir.path() + QStringLiteral("/template.ini");
     QFile f(m_path);
-    if (f.open(QIODevice::WriteOnly)) f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+    if (f.open(QIODevice::WriteOnly))
+      f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
   }
   const QString &path() const { return m_path; }
 

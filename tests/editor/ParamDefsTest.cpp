@@ -32,10 +32,17 @@ TEST_F(EditorTest, LimitsByType) {
   tab(4).Entries[0] = "D000h1234v24.5p1s250";
 
   showEntry(1, 0);
-  expectLimits({{"u", TypeSelect, 0, 2},   {"a", TypeScale, -50, 150}, {"b", TypeScale, -50, 150},
-                {"x", TypeNoData, 0, 0},   {"g", TypeSelect, 0, 1},    {"i", TypeList, 0, 3},
-                {"m", TypeBin4, 0, 15},    {"k", TypeEnter, 0, 15},    {"o", TypeText, 0, 16},
-                {"p", TypeEnter, 0, 10},   {"q", TypeEnter, 0, 100}});
+  expectLimits({{"u", TypeSelect, 0, 2},
+                {"a", TypeScale, -50, 150},
+                {"b", TypeScale, -50, 150},
+                {"x", TypeNoData, 0, 0},
+                {"g", TypeSelect, 0, 1},
+                {"i", TypeList, 0, 3},
+                {"m", TypeBin4, 0, 15},
+                {"k", TypeEnter, 0, 15},
+                {"o", TypeText, 0, 16},
+                {"p", TypeEnter, 0, 10},
+                {"q", TypeEnter, 0, 100}});
   EXPECT_EQ(param(1).ParamUnits, "C");
   EXPECT_FALSE(param(1).IsDecimalScale);
   EXPECT_FLOAT_EQ(param(0).ParamValue.Number, 0);
@@ -45,9 +52,15 @@ TEST_F(EditorTest, LimitsByType) {
   // Test Data entry 1: LargeItems is on (Setup g = 1), so the listed Enter limits are x10;
   // the Lookup takes row Soak (Setup p and q).
   showEntry(2, 1);
-  expectLimits({{"t", TypeSelect, 0, 2},   {"n", TypeText, 0, 12},       {"l", TypeEnter, -500, 1500},
-                {"h", TypeEnter, -500, 1500}, {"d", TypeSTime, 10, 86400}, {"s", TypeScale, -50, 150},
-                {"r", TypeEnter, 1, 50},   {"c", TypeIdList, 1, 4},      {"w", TypeBin8, 0, 255}});
+  expectLimits({{"t", TypeSelect, 0, 2},
+                {"n", TypeText, 0, 12},
+                {"l", TypeEnter, -500, 1500},
+                {"h", TypeEnter, -500, 1500},
+                {"d", TypeSTime, 10, 86400},
+                {"s", TypeScale, -50, 150},
+                {"r", TypeEnter, 1, 50},
+                {"c", TypeIdList, 1, 4},
+                {"w", TypeBin8, 0, 255}});
   EXPECT_EQ(param(7).LinkedTab, 3);
   EXPECT_EQ(param(7).IdTag, "n");
 
@@ -63,8 +76,11 @@ TEST_F(EditorTest, LimitsByType) {
   EXPECT_FLOAT_EQ(param(3).ParamMax, 150);
 
   showEntry(3, 1);
-  expectLimits({{"n", TypeText, 0, 10},  {"y", TypeSelect, 0, 1}, {"f", TypeScale, 0, 100},
-                {"q", TypeSelect, 0, 2}, {"j", TypeIdList, 0, 6}}); // a linked Enter keeps its limits
+  expectLimits({{"n", TypeText, 0, 10},
+                {"y", TypeSelect, 0, 1},
+                {"f", TypeScale, 0, 100},
+                {"q", TypeSelect, 0, 2},
+                {"j", TypeIdList, 0, 6}}); // a linked Enter keeps its limits
   EXPECT_EQ(param(2).ParamUnits, "l/min");
   EXPECT_EQ(param(4).LinkedTab, 2);
   EXPECT_EQ(param(4).IdTag, "n");
@@ -102,7 +118,8 @@ TEST_F(EditorTest, TestTypeSkipsRelabelsAndConditionsDisable) {
   showEntry(2, 5); // empty: every parameter of Test Data is disabled
   EXPECT_TRUE(editorState().EntryEmpty);
   EXPECT_EQ(disabled(), "tnlhdsrcw");
-  for (int k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(param(k).ParamValue.numeric(), 0);
+  for (int k = 0; k < 9; ++k)
+    EXPECT_FLOAT_EQ(param(k).ParamValue.numeric(), 0);
 
   showEntry(1, 0);
   EXPECT_EQ(disabled(), "");
@@ -125,8 +142,9 @@ TEST_F(EditorTest, UnknownAndMissingTagsAreReported) {
   tab(3).Entries[1] = "C001n\"Inlet\"y0f50q0j1Q12.5z3";
   showEntry(3, 1);
   ASSERT_EQ(dialogs.calls.size(), 1); // z is optional for Channels
-  EXPECT_EQ(dialogs.calls[0].text, "Note: Channels menu parameter Q with value 12.5 is in the data file but "
-                                   "is unused by this template and will be discarded.");
+  EXPECT_EQ(dialogs.calls[0].text,
+            "Note: Channels menu parameter Q with value 12.5 is in the data file but "
+            "is unused by this template and will be discarded.");
   EXPECT_EQ(dialogs.calls[0].icon, MsgIcon::Exclamation);
   EXPECT_TRUE(st.DataChanged);
 
@@ -136,8 +154,9 @@ TEST_F(EditorTest, UnknownAndMissingTagsAreReported) {
   dialogs.messageAnswers = {MsgResult::No};
   showEntry(2, 1);
   ASSERT_EQ(dialogs.calls.size(), 1); // No silences the rest
-  EXPECT_EQ(dialogs.calls[0].text, "Test Data note:\r\n\r\n\"High limit\" parameter 'h' was not found in the data "
-                                   "file - a default value has been set.\r\n\r\nShow all errors?");
+  EXPECT_EQ(dialogs.calls[0].text,
+            "Test Data note:\r\n\r\n\"High limit\" parameter 'h' was not found in the data "
+            "file - a default value has been set.\r\n\r\nShow all errors?");
   EXPECT_EQ(dialogs.calls[0].buttons, MsgButtons::YesNo);
   EXPECT_FALSE(st.ShowAllErrors);
   EXPECT_TRUE(st.DataChanged);
@@ -192,9 +211,10 @@ TEST_F(EditorTest, DefaultDataNumbersTheIdText) {
   EXPECT_EQ(tab(1).Entries[0], "S000u0a-10b90g0i1m0k8o\"Unnamed\"p1q50");
 
   // An ID default that is not a quoted text is written as it stands.
-  ASSERT_TRUE(loadLines({"[General]", "[Zerl]", "[Tabs]", "Header=H000,Yes,H,,0", "Log=L,Yes,Log,,9",
-                         "[Header]", "[Log]", "n=Name,Text,8", "v=Value,Enter,0,9", "[ID text]",
-                         "Log=n", "[Default Log]", "n=Sensor", "v=\"", "[Other]"}));
+  ASSERT_TRUE(
+      loadLines({"[General]", "[Zerl]", "[Tabs]", "Header=H000,Yes,H,,0", "Log=L,Yes,Log,,9",
+                 "[Header]", "[Log]", "n=Name,Text,8", "v=Value,Enter,0,9", "[ID text]", "Log=n",
+                 "[Default Log]", "n=Sensor", "v=\"", "[Other]"}));
   tab(1).Current = 7;
   SetDefaultData(1);
   EXPECT_EQ(tab(1).Entries[7], "L007nSensorv\"");
@@ -207,8 +227,8 @@ TEST(FitText, ShortensAsTheTemplateAsks) {
     const char *out;
   } cases[] = {
       {"\"Hello\"", 10, "\"Hello\""},
-      {"Say \"hi\"", 20, "\"Say 'hi'\""},             // inner quotes become apostrophes
-      {"\"Mod. A. Type 1\"", 12, "\"Mod.A.Type 1\""},  // ". " closes up first
+      {"Say \"hi\"", 20, "\"Say 'hi'\""},               // inner quotes become apostrophes
+      {"\"Mod. A. Type 1\"", 12, "\"Mod.A.Type 1\""},   // ". " closes up first
       {"\"Sensor number 12\"", 12, "\"or number 12\""}, // ends in a digit: keeps the end
       {"\"Temperature probe\"", 12, "\"Temperature \""},
       {"\"\"", 5, "\"\""},

@@ -20,13 +20,32 @@ public:
 
 // One selector on a single-entry tab, a log of many entries that follows it, and a probe tab
 // with a selector of its own per entry.
-const QStringList kRangeTemplate = {
-    "[General]", "zrVersion=1.0", "[Zerl]", "[Tabs]", "Header=H000,Yes,Header,,0",
-    "Setup=S000,Yes,Setup,,0", "Log=L,Yes,Log,,60", "Probe=P,Yes,Probe,,3", "[Header]", "[Setup]",
-    "u=Units,Select,A,B,C,D,E,F,G", "a=Level,Scale,Setup,u,Range", "[Log]",
-    "v=Value,Scale,Setup,u,Range", "n=Note,Text,10", "[Probe]", "r=Range,Select,X,Y",
-    "v=Reading,Scale,Probe,r,Range", "[Range]", "A=0,100", "B=0,1000", "C=4,20", "D=-10,10",
-    "E=-100,100", "F=5,5", "G=0,50,noScale"};
+const QStringList kRangeTemplate = {"[General]",
+                                    "zrVersion=1.0",
+                                    "[Zerl]",
+                                    "[Tabs]",
+                                    "Header=H000,Yes,Header,,0",
+                                    "Setup=S000,Yes,Setup,,0",
+                                    "Log=L,Yes,Log,,60",
+                                    "Probe=P,Yes,Probe,,3",
+                                    "[Header]",
+                                    "[Setup]",
+                                    "u=Units,Select,A,B,C,D,E,F,G",
+                                    "a=Level,Scale,Setup,u,Range",
+                                    "[Log]",
+                                    "v=Value,Scale,Setup,u,Range",
+                                    "n=Note,Text,10",
+                                    "[Probe]",
+                                    "r=Range,Select,X,Y",
+                                    "v=Reading,Scale,Probe,r,Range",
+                                    "[Range]",
+                                    "A=0,100",
+                                    "B=0,1000",
+                                    "C=4,20",
+                                    "D=-10,10",
+                                    "E=-100,100",
+                                    "F=5,5",
+                                    "G=0,50,noScale"};
 
 } // namespace
 
@@ -62,14 +81,13 @@ TEST_F(RescaleTest, ConvertsBetweenScaleEntries) {
     int from, to;
     const char *value, *result;
   } cases[] = {
-      {0, 1, "50", "500"}, // 0,100 to 0,1000
-      {2, 0, "12", "50"},  // 4,20: its minimum is the offset
-      {3, 4, "5", "50"},   // a negative entry keeps an offset of 0
+      {0, 1, "50", "500"},   // 0,100 to 0,1000
+      {2, 0, "12", "50"},    // 4,20: its minimum is the offset
+      {3, 4, "5", "50"},     // a negative entry keeps an offset of 0
       {0, 1, "150", "1000"}, // clamped to the new maximum
-      {1, 0, "-20", "0"},  // clamped to the new minimum
-      {0, 6, "150", "100"}, // noScale: the value stays, within the old entry's limits
-      {0, 6, "42.5", "42.5"},
-      {5, 0, "7", "7"}, // 5,5 spans nothing: the value is left alone
+      {1, 0, "-20", "0"},    // clamped to the new minimum
+      {0, 6, "150", "100"},  // noScale: the value stays, within the old entry's limits
+      {0, 6, "42.5", "42.5"}, {5, 0, "7", "7"}, // 5,5 spans nothing: the value is left alone
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(QStringLiteral("%1 -> %2, %3").arg(c.from).arg(c.to).arg(c.value).toStdString());
@@ -81,7 +99,8 @@ TEST_F(RescaleTest, ConvertsBetweenScaleEntries) {
 
 TEST_F(RescaleTest, SingleEntrySelectorConvertsEveryEntryOfEveryUser) {
   EditorState &st = editorState();
-  for (int j = 1; j <= 60; ++j) tab(2).Entries[j] = QStringLiteral("L%1v50n\"x\"").arg(j, 3, 10, QLatin1Char('0'));
+  for (int j = 1; j <= 60; ++j)
+    tab(2).Entries[j] = QStringLiteral("L%1v50n\"x\"").arg(j, 3, 10, QLatin1Char('0'));
   tab(2).Entries[30].clear();
   tab(3).Entries[1] = "P001r0v50";
   tab(3).Entries[2] = "P002r1v600";
@@ -92,7 +111,8 @@ TEST_F(RescaleTest, SingleEntrySelectorConvertsEveryEntryOfEveryUser) {
   EXPECT_EQ(setupLevel(), "500");
   for (int j = 1; j <= 60; ++j)
     if (j != 30) {
-      EXPECT_EQ(tab(2).Entries[j], QStringLiteral("L%1v500n\"x\"").arg(j, 3, 10, QLatin1Char('0'))) << j;
+      EXPECT_EQ(tab(2).Entries[j], QStringLiteral("L%1v500n\"x\"").arg(j, 3, 10, QLatin1Char('0')))
+          << j;
     }
   EXPECT_TRUE(tab(2).Entries[30].isEmpty());
   // The probe entries follow their own selectors and are not touched.
@@ -159,9 +179,13 @@ TEST(TimeValues, SecondsToTimeAndThePicker) {
   struct Case {
     qint32 seconds;
     const char *text;
-  } cases[] = {{3725, "01:02:05"}, {360000, "100:00:00"}, {0, "00:00:00"}, {59, "00:00:59"},
+  } cases[] = {{3725, "01:02:05"},
+               {360000, "100:00:00"},
+               {0, "00:00:00"},
+               {59, "00:00:59"},
                {86399, "23:59:59"}};
-  for (const Case &c : cases) EXPECT_EQ(SecondsToTime(c.seconds, false), c.text) << c.seconds;
+  for (const Case &c : cases)
+    EXPECT_EQ(SecondsToTime(c.seconds, false), c.text) << c.seconds;
   EXPECT_EQ(TimeToSeconds(), 0); // the text form leaves the picker alone
 
   SecondsToTime(3725, true);

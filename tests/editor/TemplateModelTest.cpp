@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "platform/Numbers.h"
 
 using namespace zerl;
 using namespace zerl::test;
@@ -7,8 +8,8 @@ namespace {
 
 // A usable template: header, one single-entry tab "Setup" and whatever `extra` adds.
 QStringList smallTemplate(const QStringList &tabs, const QStringList &extra) {
-  QStringList lines = {"[General]", "zrVersion=1.0", "[Zerl]", "Version=I000a\"X\"", "[Tabs]",
-                       "Header=H000,Yes,Header,,0"};
+  QStringList lines = {"[General]",          "zrVersion=1.0", "[Zerl]",
+                       "Version=I000a\"X\"", "[Tabs]",        "Header=H000,Yes,Header,,0"};
   lines << tabs << "[Header]" << extra;
   return lines;
 }
@@ -39,11 +40,12 @@ TEST(TemplateVersion, ComparedAsDecimalNumbers) {
     bool accepted;
   } cases[] = {
       {"5.10", "5.6", true}, // 5.10 is 5.1
-      {"5.7", "5.6", false},  {"5.6", "5.6", true}, {"0.0", "3.1", true},
-      {"3.2", "3.1", false},  {"", "3.1", true},    {"x", "3.1", true},
+      {"5.7", "5.6", false}, {"5.6", "5.6", true}, {"0.0", "3.1", true},
+      {"3.2", "3.1", false}, {"", "3.1", true},    {"x", "3.1", true},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(TemplateVersionAccepted(c.required, c.program), c.accepted) << c.required << " vs " << c.program;
+    EXPECT_EQ(TemplateVersionAccepted(c.required, c.program), c.accepted)
+        << c.required << " vs " << c.program;
 }
 
 TEST_F(EditorTest, FixtureBuildsTabsCountsAndFlags) {
@@ -58,9 +60,9 @@ TEST_F(EditorTest, FixtureBuildsTabsCountsAndFlags) {
     int count, current;
     bool visible, diagnostic;
   } rows[] = {
-      {"Header", "H000", 0, 0, true, false},    {"Setup", "S000", 0, 0, true, false},
-      {"Test Data", "T", 6, 1, true, false},    // entry count from MaxTest
-      {"Channels", "C", 4, 1, true, false},     {"Service", "D000", 0, 0, true, true},
+      {"Header", "H000", 0, 0, true, false},   {"Setup", "S000", 0, 0, true, false},
+      {"Test Data", "T", 6, 1, true, false}, // entry count from MaxTest
+      {"Channels", "C", 4, 1, true, false},    {"Service", "D000", 0, 0, true, true},
       {"Factory", "F000", 0, 0, false, false},
   };
   for (int m = 0; m < 6; ++m) {
@@ -99,9 +101,11 @@ TEST_F(EditorTest, FixtureBuildsTabsCountsAndFlags) {
 TEST_F(EditorTest, RefusedTemplatesSayWhyAndKeepThePreviousTabs) {
   const QStringList fiveSections = {"[General]", "[Zerl]", "[Tabs]", "[Header]"};
   QStringList manyTabs = {"[General]", "[Zerl]", "[Header]", "[Setup]", "[Tabs]"};
-  for (int i = 0; i < 27; ++i) manyTabs << QStringLiteral("T%1=A,Yes,T,,0").arg(i);
+  for (int i = 0; i < 27; ++i)
+    manyTabs << QStringLiteral("T%1=A,Yes,T,,0").arg(i);
   QStringList manyKeys = smallTemplate({"Setup=S000,Yes,Setup,,0"}, {"[Setup]"});
-  for (int i = 0; i < 58; ++i) manyKeys << QStringLiteral("k%1=P,Enter,0,1").arg(i);
+  for (int i = 0; i < 58; ++i)
+    manyKeys << QStringLiteral("k%1=P,Enter,0,1").arg(i);
   struct Case {
     const char *name;
     QStringList lines;
@@ -111,15 +115,18 @@ TEST_F(EditorTest, RefusedTemplatesSayWhyAndKeepThePreviousTabs) {
       {"four sections", fiveSections, "Could not find valid INI File", MsgIcon::None},
       {"newer version",
        smallTemplate({}, {"[A]", "[B]"}).replaceInStrings("zrVersion=1.0", "zrVersion=9.5"),
-       "The Zerl Utility must be updated to use this template or data.\rVersion 9.5 or newer is required.",
+       "The Zerl Utility must be updated to use this template or data.\rVersion 9.5 or newer is "
+       "required.",
        MsgIcon::Critical},
       {"unknown type word",
-       smallTemplate({"Setup=S000,Yes,Setup,,0"}, {"[Setup]", "a=Level,Enter,0,9", "b=Mode,Choice,X,Y"}),
+       smallTemplate({"Setup=S000,Yes,Setup,,0"},
+                     {"[Setup]", "a=Level,Enter,0,9", "b=Mode,Choice,X,Y"}),
        "Error in template file: unknown data type: \rMode,Choice,X,Y", MsgIcon::None},
       {"27 tabs", manyTabs, "Template error!\r\nToo many tabs: 27 (at most 26)", MsgIcon::Critical},
       {"1000 entries", smallTemplate({"Log=L,Yes,Log,,1000"}, {"[Log]", "a=A,Enter,0,1"}),
        "Template error!\r\nInvalid entry count: Log,1000", MsgIcon::Critical},
-      {"58 keys", manyKeys, "Template error!\r\nToo many parameters in section Setup: 58 (at most 57)",
+      {"58 keys", manyKeys,
+       "Template error!\r\nToo many parameters in section Setup: 58 (at most 57)",
        MsgIcon::Critical},
   };
   for (const Case &c : cases) {
@@ -152,7 +159,8 @@ TEST_F(EditorTest, FindTabIndexNeverReadsPastTheTable) {
 
   // A template that fills all 26 slots: the "one past" index lies outside the records.
   QStringList lines = {"[General]", "[Zerl]", "[Header]", "[A]", "[Tabs]"};
-  for (int i = 0; i < 26; ++i) lines << QStringLiteral("T%1=%2,Yes,T,,0").arg(i).arg(QChar('A' + i));
+  for (int i = 0; i < 26; ++i)
+    lines << QStringLiteral("T%1=%2,Yes,T,,0").arg(i).arg(QChar('A' + i));
   ASSERT_TRUE(loadLines(lines));
   const qint16 past = FindTabIndex("Nowhere");
   EXPECT_EQ(past, 26);
@@ -162,9 +170,9 @@ TEST_F(EditorTest, FindTabIndexNeverReadsPastTheTable) {
 }
 
 TEST_F(EditorTest, EntryCountsFallBackToGeneralKeys) {
-  ASSERT_TRUE(loadLines(smallTemplate({"Test Data=T,Yes,Tests,,0", "Sequence Data=Q000,Yes,Seq,,0",
-                                       "Steps=P,Yes,Steps,,2.5"},
-                                      {"[Test Data]", "[Sequence Data]", "[Steps]"})));
+  ASSERT_TRUE(loadLines(smallTemplate(
+      {"Test Data=T,Yes,Tests,,0", "Sequence Data=Q000,Yes,Seq,,0", "Steps=P,Yes,Steps,,2.5"},
+      {"[Test Data]", "[Sequence Data]", "[Steps]"})));
   EXPECT_EQ(tab(1).Count, 1); // no MaxTest: one entry
   EXPECT_EQ(tab(1).Current, 1);
   EXPECT_EQ(tab(2).Count, 0); // no MaxSeq: single entry
@@ -173,8 +181,8 @@ TEST_F(EditorTest, EntryCountsFallBackToGeneralKeys) {
 }
 
 TEST_F(EditorTest, ScaleLinkErrorsAndTheSixteenLinkLimit) {
-  ASSERT_TRUE(loadLines(smallTemplate({"Setup=S000,Yes,Setup,,0"},
-                                      {"[Setup]", "a=Level,Scale,Gone,u,Nope", "[Units]", "C=0,1"})));
+  ASSERT_TRUE(loadLines(smallTemplate(
+      {"Setup=S000,Yes,Setup,,0"}, {"[Setup]", "a=Level,Scale,Gone,u,Nope", "[Units]", "C=0,1"})));
   ASSERT_EQ(dialogs.calls.size(), 1);
   EXPECT_EQ(dialogs.calls[0].text,
             "Template error!\r\n\r\nInvalid scale section: Nope\r\nInvalid units section: Gone");
@@ -184,11 +192,14 @@ TEST_F(EditorTest, ScaleLinkErrorsAndTheSixteenLinkLimit) {
 
   dialogs.calls.clear();
   QStringList setup = {"[Setup]"};
-  for (int i = 0; i < 17; ++i) setup << QStringLiteral("%1=P,Scale,Setup,%1,Units").arg(QChar('a' + i));
-  setup << "[Units]" << "C=0,1";
+  for (int i = 0; i < 17; ++i)
+    setup << QStringLiteral("%1=P,Scale,Setup,%1,Units").arg(QChar('a' + i));
+  setup << "[Units]"
+        << "C=0,1";
   ASSERT_TRUE(loadLines(smallTemplate({"Setup=S000,Yes,Setup,,0"}, setup)));
   EXPECT_TRUE(dialogs.calls.isEmpty());
-  for (int i = 0; i < kScaleLinkCount; ++i) EXPECT_EQ(editorState().ScaleLinks[i].SelectorTag, QString(QChar('a' + i)));
+  for (int i = 0; i < kScaleLinkCount; ++i)
+    EXPECT_EQ(editorState().ScaleLinks[i].SelectorTag, QString(QChar('a' + i)));
 }
 
 TEST_F(EditorTest, AppliedScalesFollowTheData) {
@@ -241,11 +252,13 @@ TEST_F(EditorTest, ConditionLists) {
       {"1", false},
       {"", false},
   };
-  for (const Case &c : cases) EXPECT_EQ(EvalCondition(c.list), c.result) << c.list;
+  for (const Case &c : cases)
+    EXPECT_EQ(EvalCondition(c.list), c.result) << c.list;
   EXPECT_TRUE(dialogs.calls.isEmpty());
 
   QString fourteen, fifteen;
-  for (int i = 0; i < 14; ++i) fourteen += "Setup,u EQ 0,";
+  for (int i = 0; i < 14; ++i)
+    fourteen += "Setup,u EQ 0,";
   fifteen = fourteen + "Setup,u EQ 0,";
   EXPECT_TRUE(EvalCondition(fourteen + "16383"));
   EXPECT_FALSE(EvalCondition(fifteen + "32767")); // more tests than the mask holds
@@ -253,9 +266,15 @@ TEST_F(EditorTest, ConditionLists) {
 
 TEST(EntryTags, OnePassReadingAgreesWithTheTaggedValue) {
   const char *lines[] = {
-      "T001t0n\"Warm up\"l-20h120",  "S000a\"b inside c\"b5c",  "C001n\"x\"n7q1.5e3",
-      "D000h\"unclosed",             "I000a\"DL-40\"b2.10c4",   "X000",
-      "T001#12$\"q\"%3&'(4)*5",      "T0t5",                    "A001a1a2\"a\"a3",
+      "T001t0n\"Warm up\"l-20h120",
+      "S000a\"b inside c\"b5c",
+      "C001n\"x\"n7q1.5e3",
+      "D000h\"unclosed",
+      "I000a\"DL-40\"b2.10c4",
+      "X000",
+      "T001#12$\"q\"%3&'(4)*5",
+      "T0t5",
+      "A001a1a2\"a\"a3",
   };
   const QString tags = "abcdehlnqtx#$%&'()*";
   for (const char *text : lines) {
@@ -275,4 +294,91 @@ TEST(EntryTags, OnePassReadingAgreesWithTheTaggedValue) {
     }
   }
   EXPECT_EQ(EntryTagValue("T001ab1", "ab"), ""); // a tag is one character
+}
+
+namespace {
+class StripView : public IEditorView {
+public:
+  void tabStripReset(int previousTab) override { resets.push_back(previousTab); }
+  void templateLoaded() override {
+    ++loads;
+    invalidAtLoad = editorState().TemplateInvalid;
+  }
+  std::vector<int> resets;
+  int loads = 0;
+  bool invalidAtLoad = false;
+};
+} // namespace
+
+TEST_F(EditorTest, LoadingResetsTheStripAndTellsTheWindow) {
+  StripView view;
+  editorState().View = &view;
+  openFixture();
+  EditorState &st = editorState();
+  st.ShownTab = 3;
+  st.PageOffset = 28;
+  st.PageVisible = true;
+  ASSERT_TRUE(LoadTemplate(editorFixture("recorder.ini")));
+  EXPECT_EQ(view.resets.back(), 3); // the window stores and leaves the page it showed
+  EXPECT_EQ(st.ShownTab, 0);
+  EXPECT_EQ(st.PageOffset, 0);
+  EXPECT_FALSE(st.PageVisible);
+  EXPECT_EQ(view.loads, 2);
+  EXPECT_FALSE(view.invalidAtLoad);
+  EXPECT_FALSE(LoadTemplate(editorFixture("missing.ini")));
+  EXPECT_TRUE(view.invalidAtLoad); // the description and comments boxes go disabled
+  EXPECT_FALSE(st.Tabs[1].Enabled);
+  editorState().View = nullptr;
+}
+
+TEST_F(EditorTest, UnknownTypeOnAPageMarksTheTemplateInvalidAndKeepsTheData) {
+  // A hidden tab is not checked at load; should its page ever be built, the loader refuses.
+  ASSERT_TRUE(loadLines({"[General]", "[Zerl]", "[Tabs]", "Header=H000,Yes,H,,0",
+                         "Setup=S000,Yes,Setup,,0", "Spare=X000,No,Spare,,0", "[Header]", "[Setup]",
+                         "a=Level,Enter,0,9", "[Spare]", "a=Level,Enter,0,9", "b=Mode,Dial,1,2"}));
+  tab(2).Entries[0] = "X000a5b1";
+  editorState().ShownTab = 2;
+  EXPECT_FALSE(LoadParamDefs("Spare"));
+  ASSERT_EQ(dialogs.calls.size(), 1);
+  EXPECT_EQ(dialogs.calls[0].text, "Error in template file: unknown data type: \rMode,Dial,1,2");
+  EXPECT_TRUE(editorState().TemplateInvalid);
+  storeData("Spare");
+  EXPECT_EQ(tab(2).Entries[0], "X000a5b1");
+}
+
+TEST(TemplateNumbers, SingleAndWholeNumberReading) {
+  // The direct reading of plain numbers must agree with the general leading-number rule.
+  const char *texts[] = {
+      "12.5",    "-12.75",
+      "7.",      ".5",
+      "-.5",     "0",
+      "-0",      "1e3",
+      "2e",      "12abc",
+      "12.5.3",  "+4",
+      " 9",      "",
+      ".",       "-",
+      "inf",     "nan",
+      "0x1A",    "1e999",
+      "-3.4e38", "123456789012345678901234567890123456789012345678901234567890123456789"};
+  for (const char *t : texts)
+    EXPECT_EQ(ReadSingle(QString::fromLatin1(t)), float(ReadLeadingNumber(QString::fromLatin1(t))))
+        << t;
+
+  struct Whole {
+    const char *text;
+    std::optional<qint16> value;
+  } wholes[] = {{"3", 3},
+                {" 2 ", 2},
+                {"2.5", 2},
+                {"3.5", 4},
+                {"-1", -1},
+                {"1e2", 100},
+                {"", std::nullopt},
+                {"\"1\"", std::nullopt},
+                {"1x", std::nullopt},
+                {"40000", std::nullopt},
+                {".", std::nullopt},
+                {"\t7\t", 7}};
+  for (const Whole &w : wholes)
+    EXPECT_EQ(ReadWholeNumber(w.text), w.value) << w.text;
 }

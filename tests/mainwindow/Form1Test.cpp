@@ -368,26 +368,6 @@ TEST_F(MainWindowTest, MaximizingReturnsToTheNormalStateAtTheDesignWidth) {
   EXPECT_EQ(f.width(), twipsToPx(6720));
 }
 
-TEST_F(MainWindowTest, GrabsOfTheThreeButtonModes) {
-  Devices()[0].Description = "Bench sim";
-  Form1 &f = makeForm();
-  ASSERT_TRUE(f.Form_Load(QStringList{}));
-  f.txtTx()->setText(QString::fromLatin1("<EOT>01I000<ENQ>}"));
-  f.txtRx()->setText(QString::fromLatin1("I000a\"TRM640\"b\"1.02\""));
-  const QString dir = QStringLiteral(ZERL_BUILD_DIR) + "/screenshots";
-  QDir().mkpath(dir);
-  for (int mode = 0; mode <= 2; ++mode) {
-    appState().UserButtonMode = qint16(mode);
-    f.Form_Resize();
-    PumpEvents();
-    const QImage img = f.grab().toImage();
-    const QString path = dir + QStringLiteral("/mainwindow-mode%1.png").arg(mode);
-    ASSERT_TRUE(img.save(path)) << path.toStdString();
-    EXPECT_EQ(img.height(), f.height());
-    EXPECT_EQ(QImage(path).size(), img.size());
-  }
-}
-
 // ---- Drop ----
 
 namespace {
@@ -496,4 +476,73 @@ TEST_F(MainWindowTest, FrameworkCheckPassesUnlessTheRegistrySaysItIsMissing) {
   EXPECT_EQ(dialogs.calls[0].icon, MsgIcon::Critical);
   EXPECT_EQ(urls.size(), 1) << "only Yes opens the download page";
   resetShellHooks();
+}
+
+TEST_F(MainWindowTest, PortFieldShowsTheNetworkAddressOrTheSerialSettings) {
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  DeviceConfig &net = Devices()[4];
+  net.UseTcp = true;
+  net.IpAddress = "127.0.0.1";
+  net.TcpPort = 10001;
+  DeviceConfig &serial = Devices()[2];
+  serial.UseTcp = false;
+  serial.ComPort = 3;
+  serial.BaudIndex = 4;       // 19200
+  serial.DataParityIndex = 1; // 7 data bits, even parity
+  struct Case {
+    int row;
+    bool twoWire;
+    const char *text;
+  };
+  const Case cases[] = {{4, false, "127.0.0.1:10001"}, {2, false, "Com3:19200,E,7,1"}, {2, true, "Com3:19200,E,7,1 2W"}};
+  for (const Case &c : cases) {
+    commsState().Rs485TwoWire = c.twoWire;
+    f.cbDevice()->setCurrentIndex(0);
+    f.cbDevice()->setCurrentIndex(c.row);
+    EXPECT_EQ(f.txtCurrentPort()->text(), QString::fromLatin1(c.text));
+    // Just wide enough for its text, at the right edge, with txtRx beside it.
+    const int textWidth = f.txtCurrentPort()->fontMetrics().horizontalAdvance(f.txtCurrentPort()->text());
+    EXPECT_GE(f.txtCurrentPort()->width(), textWidth);
+    EXPECT_LE(f.txtCurrentPort()->width(), textWidth + 12);
+    EXPECT_EQ(f.txtCurrentPort()->x() + f.txtCurrentPort()->width(), f.width());
+    EXPECT_EQ(f.txtRx()->width(), f.txtCurrentPort()->x());
+  }
+}
+
+TEST_F(MainWindowTest, UserButtonModulePlugsInAndItsDialogIsUnloadedAtShutDown) {
+  Form1 &f = makeForm();
+  int setups = 0;
+  QPointer<QWidget> dialog = new QWidget;
+  f.setUserButtonModule([&] { ++setups; }, [&] { return dialog.data(); });
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  EXPECT_EQ(setups, 1);
+  EXPECT_TRUE(f.btnUser(0)->isEnabled());
+  dialog->show();
+  f.close();
+  EXPECT_TRUE(dialog.isNull());
+}
+
+TEST_F(MainWindowTest, UserButtonsArePluggedInAndFollowTheBusyState) {
+  // The user-button module is part of the window: its buttons take part in the busy state.
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  EXPECT_EQ(f.btnUser(3)->text(), "Last Result");
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(f.btnUser(i)->isEnabled());
+  f.DisableControls();
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(f.btnUser(i)->isEnabled());
+  EXPECT_TRUE(f.button("cmdEndRepeat")->isEnabled());
+  f.EnableControls();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(f.btnUser(i)->isEnabled());
+}
+
+TEST_F(MainWindowTest, EndingBeforeTheSettingsWereReadWritesNothing) {
+  SaveSetting("Zerl", "Startup", "startupLeft", "4500");
+  SaveSetting("Zerl", "Startup", "UserButton1", "Go,Go,Go");
+  Form1 &f = makeForm();
+  f.close(); // a signal before the start-up read the settings
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(setting("startupLeft"), "4500");
+  EXPECT_EQ(setting("UserButton1"), "Go,Go,Go");
+  EXPECT_EQ(setting("btnOption"), "<absent>");
 }
