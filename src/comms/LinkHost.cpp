@@ -3,6 +3,7 @@
 #include "comms/CommsState.h"
 #include "comms/ZerlRoutines.h"
 #include "platform/Pump.h"
+#include "platform/modProcessPriority.h"
 
 namespace zerl {
 
@@ -25,10 +26,18 @@ LinkHost::LinkHost() {
   m_commsTimer.setTimerType(Qt::PreciseTimer);
   m_commsTimer.setInterval(kDefaultCommsTimeoutMs);
   connect(&m_commsTimer, &QTimer::timeout, this, &LinkHost::onCommsTimerTick);
+  m_priorityRestore.setSingleShot(true);
+  m_priorityRestore.setInterval(kPriorityHoldMs);
+  connect(&m_priorityRestore, &QTimer::timeout, this, [this] {
+    SetProcessPriority(0, 0, kNormalPriorityClass);
+    m_priorityRaised = false;
+  });
 }
 
 LinkHost::~LinkHost() {
   m_commsTimer.stop();
+  m_priorityRestore.stop();
+  if (m_priorityRaised) SetProcessPriority(0, 0, kNormalPriorityClass);
   closeCommsLog();
 }
 
@@ -79,17 +88,46 @@ void LinkHost::writeCommsLog(const QByteArray &bytes) {
   m_log.flush();
 }
 
-void LinkHost::expectEcho(int comPort, const QByteArray &frame, const QByteArray &dropped) {
+QByteArray LinkHost::takeEcho(int comPort, const QByteArray &frame, const QByteArray &pending) {
   m_echoRest.clear();
   m_echoPort = comPort;
-  // Only an echo that began arriving (or none yet) can still be completing.
-  if (dropped.size() < frame.size() && frame.startsWith(dropped))
-    m_echoRest = frame.mid(dropped.size());
+  int n = 0;
+  while (n < pending.size() && n < frame.size() && pending[n] == frame[n]) ++n;
+  if (n == pending.size() && n < frame.size()) {
+    m_echoRest = frame.mid(n); // the echo is still arriving
+    return {};
+  }
+  if (n < frame.size()) return pending; // no echo of ours: all of it is the reply
+  return pending.mid(n);
 }
 
 void LinkHost::feed(const QByteArray &bytes) {
+  const bool outer = !m_feeding;
+  m_feeding = true;
   for (char c : bytes) ProcessRxChar(QChar::fromLatin1(c));
+  if (!outer) return;
+  m_feeding = false;
+  if (m_restartPending && m_commsTimer.isActive()) m_commsTimer.start();
+  m_restartPending = false;
 }
+
+void LinkHost::restartCommsTimer() {
+  if (m_feeding) {
+    m_restartPending = true;
+    return;
+  }
+  if (m_commsTimer.isActive()) m_commsTimer.start();
+}
+
+void LinkHost::beginExchangePriority() {
+  m_priorityRestore.stop();
+  if (!m_priorityRaised) {
+    SetProcessPriority(0, 0, kAboveNormalPriorityClass);
+    m_priorityRaised = true;
+  }
+}
+
+void LinkHost::endExchangePriority() { m_priorityRestore.start(); }
 
 void LinkHost::onComm(int index) {
   MSComm &port = MSComm1(index);

@@ -68,28 +68,43 @@ public:
   void closeCommsLog();
   void writeCommsLog(const QByteArray &bytes);
 
-  // Two-wire RS-485: the line hands our own frame back. After the input pending at the end
-  // of the send has been dropped (`dropped`), what is still to come of the frame is dropped
-  // as it arrives, up to the first byte that is not the echo.
-  void expectEcho(int comPort, const QByteArray &frame, const QByteArray &dropped);
+  // Two-wire RS-485: the line hands our own frame back. `pending` is what had arrived when the
+  // transmitter was switched off: the echo in it is dropped and what follows it is returned
+  // (an early reply). What is still to come of the echo is dropped as it arrives, up to the
+  // first byte that is not the echo.
+  QByteArray takeEcho(int comPort, const QByteArray &frame, const QByteArray &pending);
   void clearEcho() { m_echoRest.clear(); }
+
+  // The raised priority of exchanges: raised when one starts, set back to normal once no
+  // exchange has run for a short while, so a run of exchanges does not change it each time.
+  void beginExchangePriority();
+  void endExchangePriority();
+  static constexpr int kPriorityHoldMs = 100;
 
   // Receive events (public so that tools and tests can feed them).
   void onComm(int index);
   void onDataArrival(int index);
   void onSocketError(int index);
   void onCommsTimerTick();
+  // Hands received bytes to the receive state machine.
+  void feed(const QByteArray &bytes);
+  // Restarts CommsTimer, only while someone waits on it, so a character that arrives outside a
+  // wait never leaves it running to flag a time-out later. Within one batch of received bytes
+  // (which arrived together) it restarts once, after the batch.
+  void restartCommsTimer();
 
 private:
-  void feed(const QByteArray &bytes);
-
   std::array<std::unique_ptr<MSComm>, kSerialCount> m_serial;
   std::array<std::unique_ptr<Winsock>, kSocketCount> m_sockets;
   QTimer m_commsTimer;
+  QTimer m_priorityRestore;
+  bool m_priorityRaised = false;
   IEchoBoxes *m_echo = nullptr;
   QFile m_log;
   int m_echoPort = 0;
   QByteArray m_echoRest;
+  bool m_feeding = false;
+  bool m_restartPending = false;
 };
 
 // The link host of the process, made on first use (a QApplication must exist).

@@ -7,7 +7,6 @@
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
-#include "platform/modProcessPriority.h"
 
 #include <cmath>
 
@@ -29,13 +28,6 @@ qint32 commsTimeout() {
 }
 qint32 connectTimeout() {
   return cs().TcpConnectTimeoutMs > 0 ? cs().TcpConnectTimeoutMs : kDefaultTcpConnectTimeoutMs;
-}
-
-// Restarts CommsTimer only while someone waits on it, so a character that arrives outside a
-// wait never leaves it running to flag a time-out later.
-void restartCommsTimer() {
-  QTimer &t = linkHost().CommsTimer();
-  if (t.isActive()) t.start();
 }
 
 // Connects the device's socket and waits, pumping events, until it is connected or closed
@@ -189,6 +181,13 @@ void CloseSocket(qint16 device) {
   PumpEvents();
 }
 
+bool WriteRawToDevice(qint16 device, const QByteArray &bytes) {
+  if (!validDevice(device)) return false;
+  LinkHost &host = linkHost();
+  if (Devices()[device].UseTcp) return host.Winsock1(device).SendData(bytes);
+  return host.MSComm1(deviceState().CurrentComPort).Output(bytes);
+}
+
 bool DetectFlashLoader(qint16 device) {
   int com = deviceState().CurrentComPort;
   if (validDevice(device)) {
@@ -226,14 +225,14 @@ bool DetectFlashLoader(qint16 device) {
 
 namespace {
 
-// Raises the priority for the exchange and always sets the normal class afterwards.
+// Raises the priority for the exchange; the normal class follows once the exchanges pause.
 struct ExchangeScope {
   ExchangeScope() {
     cs().ExchangeActive = true;
-    SetProcessPriority(0, 0, kAboveNormalPriorityClass);
+    linkHost().beginExchangePriority();
   }
   ~ExchangeScope() {
-    SetProcessPriority(0, 0, kNormalPriorityClass);
+    linkHost().endExchangePriority();
     cs().ExchangeActive = false;
   }
 };
@@ -359,25 +358,25 @@ void ZerlTransact(qint16 &device) {
       while (float(ElapsedMs(rtsStart)) < holdMs) SleepMs(1);
       port->setRTSEnable(false);
       SleepMs(2);
-      // The line has handed our own frame back: drop what is pending now and the rest of the
-      // echo as it comes, so it never reaches the reply.
-      host.expectEcho(deviceState().CurrentComPort, frame, port->DiscardInput());
+      // The line has handed our own frame back: drop it from what is pending now and the rest
+      // of it as it comes, so it never reaches the reply; a reply already behind it is kept.
+      const QByteArray early =
+          host.takeEcho(deviceState().CurrentComPort, frame, port->DiscardInput());
       s.ReplyText.clear();
       s.RxChecksum = 0;
       s.RxAwaitChecksum = false;
       s.RxComplete = false;
+      host.feed(early);
     }
 
     echoSent();
 
     // Wait, blocked in the event loop, until the reply is complete or CommsTimer ticks. A
     // timer stopped by some handler inside the wait counts as the time-out it stands for.
-    while (!s.RxComplete) {
-      pumpUntil([&s] { return s.RxComplete; }, commsTimeout());
-      if (!s.RxComplete && !timer.isActive()) {
-        s.CommsError = CommsTimeout;
-        s.RxComplete = true;
-      }
+    pumpUntil([&s, &timer] { return s.RxComplete || !timer.isActive(); }, -1);
+    if (!s.RxComplete) {
+      s.CommsError = CommsTimeout;
+      s.RxComplete = true;
     }
     timer.stop();
     host.clearEcho();
@@ -432,7 +431,7 @@ void ProcessRxChar(QChar ch) {
 
   if (s.RxRawMode) {
     s.ReplyText += ch;
-    restartCommsTimer();
+    linkHost().restartCommsTimer();
     return;
   }
   const ushort c = ch.unicode();
@@ -464,7 +463,7 @@ void ProcessRxChar(QChar ch) {
       if (first == NAK) s.CommsError = CommsNak;
     }
   }
-  restartCommsTimer();
+  linkHost().restartCommsTimer();
 }
 
 QString CommsErrorWord(qint32 code) {

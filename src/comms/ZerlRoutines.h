@@ -1,5 +1,6 @@
 #pragma once
 // The Zerl link layer: addresses, opening and closing device links, the exchange engine.
+#include <QByteArray>
 #include <QString>
 
 #include "comms/CommsState.h"
@@ -15,6 +16,9 @@ void ApplyDeviceSettings(qint16 device);
 bool OpenDevice(qint16 device);
 void CloseDevice(qint16 device);
 void CloseSocket(qint16 device);
+// Writes bytes as they are, with no frame and no wait, to the device's opened link (its socket,
+// or the serial port CurrentComPort). False when nothing could be written.
+bool WriteRawToDevice(qint16 device, const QByteArray &bytes);
 // Probes the port of `device` (-1: CurrentComPort) for the instruments' flash loader. The
 // caller has closed the port; it is left open at 19200 baud.
 bool DetectFlashLoader(qint16 device = -1);

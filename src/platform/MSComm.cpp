@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -239,16 +240,36 @@ bool MSComm::Output(const QByteArray &bytes) {
     fail(comPortLost, QStringLiteral("The port is no longer available"));
     return false;
   }
-  if (m_port.write(bytes) != bytes.size()) {
+  // Straight to the driver while nothing is queued before us: the bytes leave now, and the
+  // port's write notifier is never woken for them.
+  qsizetype done = 0;
+  if (m_port.bytesToWrite() == 0) {
+    const int fd = int(m_port.handle());
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+      if (n > 0) {
+        done += n;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && errno != EAGAIN) {
+        fail(comWriteError, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+      } else {
+        break; // the driver is full: the rest is queued below
+      }
+    }
+  }
+  if (done == bytes.size()) return true;
+  const QByteArray rest = bytes.mid(done);
+  if (m_port.write(rest) != rest.size()) {
     fail(comWriteError, m_port.errorString());
     m_port.clearError();
     return false;
   }
-  // Hand everything to the driver now; a full driver buffer is waited for within the time
-  // the bytes take on the line, plus a margin.
+  // Hand the rest to the driver within the time the bytes take on the line, plus a margin.
   QElapsedTimer t;
   t.start();
-  const qint64 limitMs = 100 + qint64(bytes.size()) * 11000 / qMax(1, m_baud);
+  const qint64 limitMs = 100 + qint64(rest.size()) * 11000 / qMax(1, m_baud);
   while (m_port.bytesToWrite() > 0) {
     m_port.flush();
     if (m_port.bytesToWrite() == 0 || t.elapsed() > limitMs) break;

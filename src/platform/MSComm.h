@@ -71,6 +71,8 @@ public:
   // caller then sleeps without pumping.
   bool Output(const QByteArray &bytes);
   int CommEvent() const { return m_commEvent; }
+  // The open port's descriptor, or -1.
+  qintptr CommID() const { return m_port.isOpen() ? m_port.handle() : -1; }
 
   // Drops everything received so far, including what the driver holds and no event has
   // delivered yet. Returns the bytes dropped.

@@ -1,6 +1,7 @@
 #include "platform/Winsock.h"
 
 #include <QHostAddress>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -74,7 +75,10 @@ bool Winsock::Connect() {
         Qt::QueuedConnection);
     return true;
   }
-  m_socket.connectToHost(m_remoteHost, quint16(m_remotePort));
+  // Unbuffered: a send goes to the system at once instead of through a write queue that the
+  // event loop drains later, and arriving data is read only when asked for.
+  m_socket.connectToHost(m_remoteHost, quint16(m_remotePort),
+                         QIODevice::ReadWrite | QIODevice::Unbuffered);
   return true;
 }
 
@@ -90,10 +94,26 @@ bool Winsock::SendData(const QByteArray &bytes) {
   }
   // Hand the bytes to the system now, so they leave even if the caller does not pump.
   m_socket.flush();
+  static const QMetaMethod sendComplete = QMetaMethod::fromSignal(&Winsock::SendComplete);
+  if (m_socket.bytesToWrite() == 0 && isSignalConnected(sendComplete)) {
+    // All handed over at once: say so from the event loop, as for a queued send.
+    QPointer<Winsock> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] { if (self) emit self->SendComplete(); }, Qt::QueuedConnection);
+  }
   return true;
 }
 
-QByteArray Winsock::GetData() { return m_socket.readAll(); }
+QByteArray Winsock::GetData() {
+  QByteArray out;
+  char buf[16384];
+  for (;;) {
+    const qint64 n = m_socket.read(buf, sizeof buf);
+    if (n > 0) out.append(buf, int(n));
+    if (n < qint64(sizeof buf)) break;
+  }
+  return out;
+}
 
 void Winsock::Close() {
   m_socket.abort();

@@ -40,12 +40,10 @@ qint32 SetProcessPriority(qint32 processId, qint64 windowHandle, qint32 priority
   const int before = getpriority(PRIO_PROCESS, who);
   if (before == -1 && errno != 0) return 0;
   const int wanted = niceOfClass(priorityClass);
+  int after = before;
   // Raising the priority needs a privilege we usually lack; the refusal leaves the class as it
   // was, which is all the caller needs.
-  if (wanted != before) setpriority(PRIO_PROCESS, who, wanted);
-  errno = 0;
-  const int after = getpriority(PRIO_PROCESS, who);
-  if (after == -1 && errno != 0) return 0;
+  if (wanted != before && setpriority(PRIO_PROCESS, who, wanted) == 0) after = wanted;
   return PriorityClassOfNice(after);
 }
 

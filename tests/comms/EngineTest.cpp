@@ -6,6 +6,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <sys/resource.h>
+
+#include "platform/modProcessPriority.h"
 
 using namespace zerl;
 using zerl::test::CommsFixture;
@@ -141,4 +145,77 @@ TEST_F(CommsFixture, RawCommsLogHoldsEachTryAndEveryReceivedCharacter) {
   const QByteArray frame = "\x04" + test::withCheck("01G000\x03");
   EXPECT_EQ(f.readAll(), "\r\n-==-\r\n" + frame + "\x15" + "\r\n-==-\r\n" + frame + "\x06");
   EXPECT_FALSE(commsState().CommsLogOpen);
+}
+
+TEST_F(CommsFixture, RawWriteGoesOutAsItIsAndItsAnswerReachesTheReceivePath) {
+  ScriptedTcpPeer peer;
+  tcpDevice(1, peer.port());
+  ASSERT_TRUE(OpenDevice(1));
+  ASSERT_TRUE(pumpUntil([&] { return peer.current != nullptr; }, 2000));
+  EXPECT_TRUE(WriteRawToDevice(1, "G000\x03"));
+  EXPECT_TRUE(pumpUntil([&] { return peer.buffer.size() >= 5; }, 2000));
+  EXPECT_EQ(peer.buffer, QByteArray("G000\x03"));
+  commsState().RxRawMode = true;
+  peer.current->write("hello");
+  EXPECT_TRUE(pumpUntil([] { return commsState().ReplyText == QLatin1String("hello"); }, 2000));
+  commsState().RxRawMode = false;
+  EXPECT_FALSE(WriteRawToDevice(0, "x")) << "device 0 is not open";
+}
+
+TEST_F(CommsFixture, SocketControlStatesAndEvents) {
+  ScriptedTcpPeer peer;
+  Winsock w;
+  int completes = 0, errors = 0;
+  QObject::connect(&w, &Winsock::SendComplete, [&] { ++completes; });
+  QObject::connect(&w, &Winsock::Error, [&] { ++errors; });
+  EXPECT_EQ(w.State(), sckClosed);
+  EXPECT_FALSE(w.SendData("x"));
+  EXPECT_EQ(w.ErrorNumber(), sckBadState);
+  w.setRemoteHost(QStringLiteral("127.0.0.1"));
+  w.setRemotePort(peer.port());
+  ASSERT_TRUE(w.Connect());
+  EXPECT_FALSE(w.Connect()) << "not while connecting";
+  ASSERT_TRUE(pumpUntil([&] { return w.State() == sckConnected; }, 2000));
+  EXPECT_GT(w.LocalPort(), 0);
+  EXPECT_TRUE(w.SendData("\x04" + test::withCheck("01A000\x05")));
+  EXPECT_TRUE(pumpUntil([&] { return completes > 0; }, 2000));
+  // The peer closes: the state shows it, no error is raised, Close brings it back to 0.
+  ASSERT_TRUE(pumpUntil([&] { return peer.current != nullptr; }, 2000));
+  peer.current->write("bye");
+  peer.current->disconnectFromHost();
+  QByteArray got;
+  QObject::connect(&w, &Winsock::DataArrival, [&] { got += w.GetData(); });
+  EXPECT_TRUE(pumpUntil([&] { return w.State() != sckConnected; }, 2000));
+  pumpFor(20);
+  got += w.GetData();
+  EXPECT_EQ(got, QByteArray("bye"));
+  EXPECT_NE(w.State(), sckConnected);
+  EXPECT_EQ(errors, 0);
+  w.Close();
+  EXPECT_EQ(w.State(), sckClosed);
+  // A refusal: Error from the event loop, state 9 until Close.
+  const quint16 dead = peer.port();
+  peer.server.close();
+  w.setRemotePort(dead);
+  ASSERT_TRUE(w.Connect());
+  EXPECT_TRUE(pumpUntil([&] { return errors > 0; }, 2000));
+  EXPECT_EQ(w.State(), sckError);
+  EXPECT_EQ(w.ErrorNumber(), sckConnectionRefused);
+  w.Close();
+  EXPECT_EQ(w.State(), sckClosed);
+}
+
+TEST_F(CommsFixture, PriorityIsNormalAgainOnceExchangesPause) {
+  ScriptedTcpPeer peer;
+  tcpDevice(0, peer.port());
+  peer.plan = {replyFrame("A"), replyFrame("B")};
+  for (const char *cmd : {"A000\x05", "B000\x05"}) {
+    commsState().CommandText = L1(cmd);
+    ZerlTransact(0);
+    EXPECT_EQ(commsState().CommsError, CommsOk);
+  }
+  pumpFor(LinkHost::kPriorityHoldMs + 100);
+  // Whatever the exchanges could raise it to, the process is back at the normal class.
+  errno = 0;
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0);
 }

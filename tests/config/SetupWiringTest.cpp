@@ -7,7 +7,15 @@
 #include "config/DeviceTable.h"
 #include "config/frmSetComms.h"
 #include "config/frmStats.h"
+#include "mainwindow/Form1.h"
 #include "mainwindow/MainWindowState.h"
+#include "platform/SettingsStore.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -44,4 +52,56 @@ TEST(SetupWiring, TheMainWindowGetsOneSetupDialogAndFreshStatsWindows) {
                                  main.frameGeometry().top() + main.frameGeometry().height() / 8));
   delete stats.data();
   resetMainWindowState();
+}
+
+TEST(SetupWiring, SetupButtonShowsTheDialogModallyAndExitStoresTheTable) {
+  TempConfig config;
+  // The main window announces itself to other running copies: in a folder of this test only.
+  QTemporaryDir runtime;
+  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+  QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  resetAppState();
+  resetDeviceState();
+  resetCommsState();
+  resetMainWindowState();
+  WireTools();
+  {
+    Form1 f;
+    f.setEndProcess([] {});
+    ASSERT_TRUE(f.Form_Load(QStringList{}));
+    bool sawDialog = false;
+    // While the dialog runs modally: rename device 1 and leave with Exit.
+    QTimer::singleShot(200, [&] {
+      auto *d = f.findChild<frmSetComms *>();
+      if (!d || !d->isVisible()) return;
+      sawDialog = true;
+      typeInto(child<QLineEdit>(d, "txtDeviceDesc(0)"), QStringLiteral("Renamed"));
+      d->exitDialog();
+    });
+    auto *setup = f.findChild<QPushButton *>(QStringLiteral("cmdSetup"));
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(setup->isEnabled());
+    setup->click(); // returns when the dialog is hidden
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(Devices()[0].Description, "Renamed");
+    EXPECT_TRUE(GetSetting(QStringLiteral("Zerl"), QStringLiteral("Startup"), QStringLiteral("Device01"))
+                    .startsWith(QStringLiteral("Renamed,")));
+
+    // Tools, "&Comms Stats": the statistics window beside the main window, once.
+    QAction *statsItem = nullptr;
+    for (QAction *a : f.findChildren<QAction *>())
+      if (a->text() == QLatin1String("&Comms Stats")) statsItem = a;
+    ASSERT_NE(statsItem, nullptr);
+    statsItem->trigger();
+    statsItem->trigger();
+    const auto stats = f.findChildren<frmStats *>();
+    ASSERT_EQ(stats.size(), 1);
+    EXPECT_TRUE(stats[0]->isVisible());
+    f.Form_Unload();
+    EXPECT_TRUE(f.findChildren<frmStats *>().isEmpty()); // unloaded at shut-down
+  }
+  resetMainWindowState();
+  if (oldRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+  else qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }

@@ -1,0 +1,108 @@
+#include "FuzzSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <memory>
+#include <unistd.h>
+
+namespace zerl::fuzz {
+
+MsgResult SilentDialogs::messageBox(const QString &text, MsgButtons buttons, MsgIcon,
+                                    const QString &) {
+  ++messages;
+  lastText = text;
+  switch (buttons) {
+  case MsgButtons::Ok: return MsgResult::Ok;
+  case MsgButtons::OkCancel: return declining ? MsgResult::Cancel : MsgResult::Ok;
+  case MsgButtons::YesNo: return declining ? MsgResult::No : MsgResult::Yes;
+  case MsgButtons::YesNoCancel: return declining ? MsgResult::Cancel : MsgResult::Yes;
+  case MsgButtons::RetryCancel: return declining ? MsgResult::Cancel : MsgResult::Retry;
+  case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+  }
+  return MsgResult::Ok;
+}
+
+std::optional<QString> SilentDialogs::inputBox(const QString &, const QString &,
+                                               const QString &) {
+  ++messages;
+  return std::nullopt;
+}
+
+FileDialogResult SilentDialogs::openFile(const FileDialogRequest &) { return {}; }
+
+FileDialogResult SilentDialogs::saveFile(const FileDialogRequest &request) {
+  if (savePath.isEmpty()) return {};
+  return FileDialogResult{true, savePath, request.filterIndex};
+}
+
+namespace {
+
+struct Process {
+  QApplication *app = nullptr; // never destroyed: other statics may still use it at exit
+  SilentDialogs dialogs;
+  QString dir;
+};
+
+Process &process() {
+  static Process p;
+  return p;
+}
+
+void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &msg) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "qFatal: %s\n", qPrintable(msg));
+    std::abort();
+  }
+}
+
+} // namespace
+
+void init() {
+  Process &p = process();
+  if (p.app) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(quietHandler);
+  // In memory where there is a tmpfs: the settings store and the INI writer sync each file.
+  QByteArray tmpl = QDir(QStringLiteral("/dev/shm")).exists() ? "/dev/shm/zerl-fuzz-XXXXXX"
+                                                                : "/tmp/zerl-fuzz-XXXXXX";
+  const char *made = ::mkdtemp(tmpl.data());
+  if (!made) std::abort();
+  p.dir = QString::fromLocal8Bit(made);
+  QDir(p.dir).mkpath(QStringLiteral("config"));
+  qputenv("ZERL_CONFIG_DIR", (p.dir + QStringLiteral("/config")).toLocal8Bit());
+  static int argc = 1;
+  static char name[] = "zerl-fuzz";
+  static char *argv[] = {name, nullptr};
+  p.app = new QApplication(argc, argv);
+  setDialogs(&p.dialogs);
+  // The scratch folder goes with the process.
+  std::atexit([] {
+    const QString d = process().dir;
+    if (!d.isEmpty()) QDir(d).removeRecursively();
+  });
+}
+
+SilentDialogs &silentDialogs() { return process().dialogs; }
+
+const QString &scratchDir() { return process().dir; }
+
+QString writeScratch(const char *name, const uint8_t *data, size_t size) {
+  return writeScratch(name, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+}
+
+QString writeScratch(const char *name, const QByteArray &bytes) {
+  const QString path = scratchDir() + QLatin1Char('/') + QString::fromLatin1(name);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+  f.write(bytes);
+  f.close();
+  return path;
+}
+
+QByteArray readFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace zerl::fuzz

@@ -1,0 +1,59 @@
+#pragma once
+// What every fuzz target shares: a Qt application without a screen, a settings folder of its
+// own, silent dialogs, and a scratch file for readers that take a path.
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Dialogs.h"
+
+namespace zerl::fuzz {
+
+// Answers every box with its first button (OK, Yes, Retry, Abort) unless told otherwise,
+// cancels input boxes and file dialogs, and counts what it was shown.
+class SilentDialogs : public IDialogs {
+public:
+  int messages = 0;
+  QString lastText;
+  // When set, boxes with a Cancel or No button get that answer instead.
+  bool declining = false;
+  // When not empty, a save dialog answers with this path.
+  QString savePath;
+
+  MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
+                       const QString &title) override;
+  std::optional<QString> inputBox(const QString &prompt, const QString &title,
+                                  const QString &defaultText) override;
+  FileDialogResult openFile(const FileDialogRequest &request) override;
+  FileDialogResult saveFile(const FileDialogRequest &request) override;
+  void clear() {
+    messages = 0;
+    lastText.clear();
+  }
+};
+
+// Once per process: offscreen application, settings folder under a fresh temporary folder,
+// silent dialogs installed, Qt's warnings kept off the fuzzer's output.
+void init();
+SilentDialogs &silentDialogs();
+// The temporary folder of this process.
+const QString &scratchDir();
+// Writes bytes to a file of the scratch folder and returns its path.
+QString writeScratch(const char *name, const uint8_t *data, size_t size);
+QString writeScratch(const char *name, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+} // namespace zerl::fuzz
+
+// An invariant of the code under fuzz: a violation aborts, which libFuzzer reports as a crash
+// with the input that caused it.
+#define FUZZ_CHECK(cond)                                                                      \
+  do {                                                                                        \
+    if (!(cond)) {                                                                            \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);          \
+      std::abort();                                                                           \
+    }                                                                                         \
+  } while (0)
