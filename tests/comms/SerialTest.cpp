@@ -178,3 +178,43 @@ TEST_F(CommsFixture, FlashLoaderProbe) {
     CloseDevice(0);
   }
 }
+
+TEST(SerialEvents, LineEventsSetTheirResultCodes) {
+  const struct {
+    int event;
+    qint32 code;
+  } cases[] = {{comEventBreak, CommsGeneralError}, {comEventFrame, CommsGeneralError},
+               {comEventOverrun, CommsGeneralError}, {comEventRxOver, CommsGeneralError},
+               {comEventTxFull, CommsGeneralError}, {comEventRxParity, CommsParityError},
+               {comEventDCB, CommsPortError},       {comEvSend, CommsOk},
+               {comEvCTS, CommsOk},                  {comEvDSR, CommsOk},
+               {comEvCD, CommsOk},                   {comEvRing, CommsOk},
+               {comEvEOF, CommsOk},                  {4711, CommsOk}};
+  for (const auto &c : cases) EXPECT_EQ(CommsErrorOfCommEvent(c.event), c.code) << c.event;
+}
+
+TEST_F(CommsFixture, APortThatWentAwayIsReopenedAndReportedWhenItCannotBe) {
+  auto peer = std::make_unique<PtyPeer>();
+  serialDevice(0, 6, peer->path);
+  FrameSplitter split;
+  peer->onBytes = [&](const QByteArray &chunk) {
+    for (const QByteArray &f : split.take(chunk)) {
+      (void)f;
+      peer->write("\x06");
+    }
+  };
+  commsState().CommandText = L1("G000\x03");
+  ZerlTransact(0);
+  ASSERT_EQ(commsState().CommsError, CommsOk);
+  // The adapter is pulled: the far end goes away with the near end still open.
+  peer.reset();
+  pumpUntil([] { return linkHost().MSComm1(6).InBufferCount() < 0; }, 2000);
+  EXPECT_LT(linkHost().MSComm1(6).InBufferCount(), 0);
+  EXPECT_EQ(linkHost().MSComm1(6).ErrorNumber(), comPortLost);
+  commsState().CommandText = L1("G000\x03");
+  ZerlTransact(0);
+  EXPECT_EQ(commsState().CommsError, CommsPortError);
+  ASSERT_EQ(dialogs.calls.size(), 1);
+  EXPECT_EQ(dialogs.calls[0].text, L1("The selected Port COM6 is unavailable."));
+  EXPECT_EQ(commsState().StatCommands, 1) << "the failed exchange never reached the wire";
+}
