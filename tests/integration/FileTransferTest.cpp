@@ -189,6 +189,17 @@ TEST_F(FileTransfer, InstrumentInfoOfTodaysAndOlderIdentities) {
   EXPECT_EQ(dialogs.calls[0].title, QStringLiteral("Instrument Info"));
   EXPECT_EQ(dialogs.calls[0].icon, MsgIcon::None);
 
+  // An identity with a line break could never stand as the identity line of a data file.
+  dialogs.calls.clear();
+  simA.withInstrument(1, [](zerlsim::Instrument &i) {
+    i.legacyIdentity = false;
+    i.identity = "a\"ZT660\"\r\nt4";
+  });
+  ShowInstrumentInfo();
+  EXPECT_EQ(dialogs.messages(),
+            QStringList{QStringLiteral("The instrument's identity reply is not valid.")});
+  EXPECT_TRUE(instrumentState().InstrumentIdentity.isEmpty());
+
   // A silent instrument: the comms box, and no info box.
   dialogs.calls.clear();
   simA.setMute(true);
