@@ -294,3 +294,39 @@ TEST_F(SendMultiSimFixture, EndInMidFileSendsNoFurtherLine) {
   EXPECT_EQ(CurrentDevice(), 2);
 }
 #endif
+
+// ---- Opened from the main window ----------------------------------------------------------
+#include "MainWindowFixture.h"
+
+#include <QAction>
+#include <QMenu>
+
+TEST_F(SendMultiFixture, OpenedFromTheToolsMenuAndAwaited) {
+  resetMainWindowState();
+  WireTools();
+  test::TempRuntimeDir runtime;
+  Form1 f;
+  f.setEndProcess([] {});
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  QAction *item = f.mnuTools()->findChild<QAction *>(QStringLiteral("SetupMulti"));
+  ASSERT_TRUE(item && item->isEnabled());
+  bool mainHidden = false;
+  QPoint senderAt;
+  QTimer::singleShot(100, [&] {
+    auto *sender = f.findChild<frmSendMulti *>();
+    ASSERT_TRUE(sender && sender->isVisible());
+    mainHidden = !f.isVisible();
+    sender->Check1(31)->setChecked(true);
+    sender->move(sender->pos() + QPoint(30, 20));
+    senderAt = sender->pos();
+    sender->cmdExit()->click();
+  });
+  item->trigger();
+  EXPECT_TRUE(mainHidden);
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.pos(), senderAt); // the main window comes back where the sender was
+  EXPECT_FALSE(appState().ChildFormOpen);
+  EXPECT_EQ(stored().right(1), QStringLiteral("1"));
+  f.Form_Unload();
+  resetMainWindowState();
+}
