@@ -406,22 +406,45 @@ TEST_F(SendLoopFixture, NoSecondFrameBeforeTheFirstReply) {
   host.busy = false;
   ASSERT_TRUE(pumpUntil([&] { return sim.frames().size() == 1 && !sender.sending(); }, 3000));
 
-  // During a repeat the Enter is folded into it: its next send reads the new insert value.
+  // During a repeat the Enter is folded into it: the next pass sends the new insert value as
+  // soon as the exchange under way is over, without waiting for the (long) period.
   sim.clearRecord();
-  define(1, QStringLiteral("M00^N^E"), 0.25f, QStringLiteral("0"));
+  define(1, QStringLiteral("M00^N^E"), 5.0f, QStringLiteral("0"));
   QTimer::singleShot(100, [&] {
     appState().UserButtons[0].InsertValue[1] = QStringLiteral("1");
     appState().InsertEnterPending = true;
   });
   QTimer::singleShot(1000, [&] { sender.EndRepeat(); });
   ASSERT_TRUE(sender.SendUserButton(1));
-  ctrlN.stop();
   EXPECT_FALSE(appState().InsertEnterPending);
   const auto rep = sim.frames();
-  ASSERT_GE(rep.size(), 2);
+  ASSERT_EQ(rep.size(), 2);
   EXPECT_EQ(rep[0].command, QByteArray("M000\x05"));
   EXPECT_EQ(rep[1].command, QByteArray("M001\x05"));
-  for (int i = 1; i < rep.size(); ++i) EXPECT_GE(rep[i].timeMs - rep[i - 1].timeMs, 290);
+  EXPECT_GE(rep[1].timeMs - rep[0].timeMs, 290);
+  EXPECT_LT(rep[1].timeMs - rep[0].timeMs, 700);
+
+  // An exchange of another window (a tool polling the instrument) whose wait delivers a press
+  // of a raw-sending button and the insert box's Enter: the press is refused, so no raw bytes
+  // land inside its frame, and the Enter waits for the exchange to end.
+  sim.clearRecord();
+  define(2, QStringLiteral("RAW<0d>"));
+  define(1, QStringLiteral("M000^E"));
+  bool pressRefused = false;
+  QTimer::singleShot(50, [&] {
+    pressRefused = !sender.SendUserButton(2);
+    appState().InsertEnterPending = true;
+  });
+  commsState().CommandText = QStringLiteral("M000") + QChar(5);
+  qint16 device = 0;
+  ZerlTransact(device);
+  EXPECT_EQ(commsState().CommsError, CommsOk);
+  EXPECT_TRUE(pressRefused);
+  ASSERT_TRUE(pumpUntil([&] { return sim.frames().size() == 2 && !sender.sending(); }, 3000));
+  ctrlN.stop();
+  const auto both = sim.frames();
+  EXPECT_GE(both[1].timeMs - both[0].timeMs, 290);
+  EXPECT_EQ(sim.received(), both[0].bytes + both[1].bytes); // nothing else on the line
 }
 #endif
 
