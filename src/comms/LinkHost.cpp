@@ -1,5 +1,7 @@
 #include "comms/LinkHost.h"
 
+#include <QCoreApplication>
+
 #include "comms/CommsState.h"
 #include "comms/ZerlRoutines.h"
 #include "platform/Pump.h"
@@ -16,7 +18,15 @@ std::unique_ptr<LinkHost> &hostSlot() {
 
 LinkHost &linkHost() {
   auto &h = hostSlot();
-  if (!h) h = std::make_unique<LinkHost>();
+  if (!h) {
+    h = std::make_unique<LinkHost>();
+    // Ports and sockets go while the application still exists, not at static destruction.
+    static bool hooked = false;
+    if (!hooked) {
+      qAddPostRoutine(resetLinkHost);
+      hooked = true;
+    }
+  }
   return *h;
 }
 
@@ -144,21 +154,26 @@ void LinkHost::onComm(int index) {
     feed(bytes);
     break;
   }
+  default:
+    if (const qint32 code = CommsErrorOfCommEvent(port.CommEvent())) s.CommsError = code;
+    break;
+  }
+}
+
+qint32 CommsErrorOfCommEvent(int commEvent) {
+  switch (commEvent) {
   case comEventBreak:
   case comEventFrame:
   case comEventOverrun:
   case comEventRxOver:
   case comEventTxFull:
-    s.CommsError = CommsGeneralError;
-    break;
+    return CommsGeneralError;
   case comEventRxParity:
-    s.CommsError = CommsParityError;
-    break;
+    return CommsParityError;
   case comEventDCB:
-    s.CommsError = CommsPortError;
-    break;
+    return CommsPortError;
   default:
-    break;
+    return CommsOk;
   }
 }
 

@@ -107,6 +107,9 @@ private:
   bool m_restartPending = false;
 };
 
+// The result code a serial line event sets (CommsOk: the event sets none).
+qint32 CommsErrorOfCommEvent(int commEvent);
+
 // The link host of the process, made on first use (a QApplication must exist).
 LinkHost &linkHost();
 // Closes every link and the log and makes a fresh host on next use (tests).

@@ -9,11 +9,22 @@
 #include <cstring>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace zerl {
 
 namespace {
+
+// Unix98 pseudo-terminal slaves (majors 136..143) carry 8 data bits without parity whatever is
+// asked; the line settings they refuse are no failure of the port.
+bool isPseudoTerminal(qintptr fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(int(fd), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned maj = major(st.st_rdev);
+  return maj >= 136 && maj <= 143;
+}
 
 QSerialPort::Parity parityOf(QChar p) {
   switch (p.toLower().unicode()) {
@@ -120,7 +131,7 @@ bool MSComm::applySettings() {
   ok = m_port.setFlowControl(QSerialPort::NoFlowControl) && ok;
   m_port.clearError();
   m_quietErrors = false;
-  return ok;
+  return ok || isPseudoTerminal(m_port.handle());
 }
 
 QString MSComm::DevicePath() const { return ComPortDevicePath(m_commPort); }

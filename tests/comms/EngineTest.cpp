@@ -219,3 +219,23 @@ TEST_F(CommsFixture, PriorityIsNormalAgainOnceExchangesPause) {
   errno = 0;
   EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0);
 }
+
+TEST_F(CommsFixture, ChangedNetworkSettingsReachTheSocketThroughApplyDeviceSettings) {
+  ScriptedTcpPeer a, b;
+  tcpDevice(3, a.port());
+  a.plan = {replyFrame("A")};
+  b.plan = {replyFrame("B")};
+  EXPECT_EQ(ZerlQuery(L1("X000\x05"), 3), L1("A"));
+  Devices()[3].TcpPort = b.port();
+  // An open socket is used as it is until the record is applied.
+  EXPECT_TRUE(OpenDevice(3));
+  EXPECT_EQ(linkHost().Winsock1(3).RemotePort(), a.port());
+  ApplyDeviceSettings(3);
+  EXPECT_EQ(linkHost().Winsock1(3).State(), sckClosed);
+  EXPECT_EQ(linkHost().Winsock1(3).RemotePort(), b.port());
+  EXPECT_EQ(ZerlQuery(L1("X000\x05"), 3), L1("B"));
+  // A port outside 1..65535 falls back to the default rather than to nonsense.
+  Devices()[3].TcpPort = 70000;
+  ApplyDeviceSettings(3);
+  EXPECT_EQ(linkHost().Winsock1(3).RemotePort(), 10001);
+}

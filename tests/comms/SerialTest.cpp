@@ -178,3 +178,93 @@ TEST_F(CommsFixture, FlashLoaderProbe) {
     CloseDevice(0);
   }
 }
+
+TEST(SerialEvents, LineEventsSetTheirResultCodes) {
+  const struct {
+    int event;
+    qint32 code;
+  } cases[] = {{comEventBreak, CommsGeneralError}, {comEventFrame, CommsGeneralError},
+               {comEventOverrun, CommsGeneralError}, {comEventRxOver, CommsGeneralError},
+               {comEventTxFull, CommsGeneralError}, {comEventRxParity, CommsParityError},
+               {comEventDCB, CommsPortError},       {comEvSend, CommsOk},
+               {comEvCTS, CommsOk},                  {comEvDSR, CommsOk},
+               {comEvCD, CommsOk},                   {comEvRing, CommsOk},
+               {comEvEOF, CommsOk},                  {4711, CommsOk}};
+  for (const auto &c : cases) EXPECT_EQ(CommsErrorOfCommEvent(c.event), c.code) << c.event;
+}
+
+TEST_F(CommsFixture, APortThatWentAwayIsReopenedAndReportedWhenItCannotBe) {
+  auto peer = std::make_unique<PtyPeer>();
+  serialDevice(0, 6, peer->path);
+  FrameSplitter split;
+  peer->onBytes = [&](const QByteArray &chunk) {
+    for (const QByteArray &f : split.take(chunk)) {
+      (void)f;
+      peer->write("\x06");
+    }
+  };
+  commsState().CommandText = L1("G000\x03");
+  ZerlTransact(0);
+  ASSERT_EQ(commsState().CommsError, CommsOk);
+  // The adapter is pulled: the far end goes away with the near end still open.
+  peer.reset();
+  pumpUntil([] { return linkHost().MSComm1(6).InBufferCount() < 0; }, 2000);
+  EXPECT_LT(linkHost().MSComm1(6).InBufferCount(), 0);
+  EXPECT_EQ(linkHost().MSComm1(6).ErrorNumber(), comPortLost);
+  commsState().CommandText = L1("G000\x03");
+  ZerlTransact(0);
+  EXPECT_EQ(commsState().CommsError, CommsPortError);
+  ASSERT_EQ(dialogs.calls.size(), 1);
+  EXPECT_EQ(dialogs.calls[0].text, L1("The selected Port COM6 is unavailable."));
+  EXPECT_EQ(commsState().StatCommands, 1) << "the failed exchange never reached the wire";
+}
+
+TEST_F(CommsFixture, SerialControlMembersAndErrorNumbers) {
+  MSComm port;
+  for (const char *bad : {"", "9600", "9600,x,8,1", "fast,n,8,1", "9600,n,9,1", "9600,n,8,3",
+                          "-5,n,8,1", "9600,n,8,1,0"}) {
+    EXPECT_FALSE(port.setSettings(L1(bad))) << bad;
+    EXPECT_EQ(port.ErrorNumber(), comInvalidPropertyValue) << bad;
+  }
+  EXPECT_EQ(port.Settings(), L1("9600,n,8,1")) << "a refused text changes nothing";
+  EXPECT_TRUE(port.setSettings(L1("19200,E,7,2")));
+  EXPECT_EQ(port.Settings(), L1("19200,e,7,2"));
+  EXPECT_FALSE(port.setCommPort(17));
+  EXPECT_TRUE(port.setCommPort(9));
+  EXPECT_FALSE(port.setPortOpen(true)) << "COM9 is mapped to nothing";
+  EXPECT_EQ(port.ErrorNumber(), comPortInvalid);
+  EXPECT_EQ(port.InBufferCount(), -1);
+  EXPECT_EQ(port.ErrorNumber(), comPortNotOpen);
+  EXPECT_FALSE(port.Output("x"));
+
+  PtyPeer peer;
+  SetComPortDevicePath(9, peer.path);
+  ASSERT_TRUE(port.setPortOpen(true)) << port.ErrorNumber() << " " << qPrintable(port.ErrorDescription());
+  EXPECT_FALSE(port.setCommPort(8));
+  EXPECT_EQ(port.ErrorNumber(), comPortAlreadyOpen);
+  EXPECT_FALSE(port.setPortOpen(true));
+  port.setRTSEnable(true); // a pseudo-terminal has no RTS: tolerated
+  EXPECT_TRUE(port.RTSEnable());
+  (void)port.CTSHolding();
+  EXPECT_EQ(port.InBufferCount(), 0);
+  int events = 0;
+  QObject::connect(&port, &MSComm::OnComm, [&] { events += port.CommEvent() == comEvReceive; });
+  peer.write("abcdef");
+  ASSERT_TRUE(pumpUntil([&] { return events > 0; }, 2000));
+  EXPECT_EQ(port.InBufferCount(), 6);
+  port.setInputLen(4);
+  EXPECT_EQ(port.Input(), QByteArray("abcd"));
+  port.setInputLen(0);
+  EXPECT_EQ(port.Input(), QByteArray("ef"));
+  EXPECT_TRUE(port.Output("hello"));
+  // Written through to the driver: the far end has it without this side pumping again.
+  char buf[16] = {};
+  ssize_t n = -1;
+  for (int i = 0; i < 200 && n <= 0; ++i) {
+    n = ::read(peer.master, buf, sizeof buf);
+    if (n <= 0) SleepMs(5);
+  }
+  EXPECT_EQ(QByteArray(buf, int(qMax<ssize_t>(n, 0))), QByteArray("hello"));
+  EXPECT_TRUE(port.setPortOpen(false));
+  EXPECT_FALSE(port.PortOpen());
+}

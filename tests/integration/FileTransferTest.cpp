@@ -492,3 +492,41 @@ TEST_F(FileTransfer, TheSendersBarIsDrivenWhileItsWindowIsShownAndHidingItStops)
   EXPECT_EQ(commands(simB).size(), 13);
   SetSenderProgressBar(nullptr);
 }
+
+TEST_F(FileTransfer, TheDemoInstrumentReadsCleanlyWithTheShippedDefinitionFile) {
+  QString error;
+  const auto demo = zerlsim::Instrument::load(
+      QStringLiteral(ZERL_SOURCE_DIR "/tools/zerl-sim/instruments/demo.zsim"), &error);
+  ASSERT_TRUE(demo.has_value()) << error.toStdString();
+  zerlsim::Simulator sim;
+  sim.addInstrument(*demo);
+  tcpDevice(2, sim.listenTcp(0));
+  Devices()[2].BusId = qint16(demo->busId);
+  CurrentDevice() = 2;
+  const QString path = file("demo.tav");
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
+  SaveInstrumentToFile();
+  EXPECT_EQ(dialogs.count(DialogCall::Message), 0) << dialogs.messages().join(" | ").toStdString();
+  QList<QByteArray> lines = readAll(path).split('\n');
+  ASSERT_GT(lines.size(), 4);
+  lines = lines.mid(3); // from the identity line on
+  // The blocks the definition file lists for the ZT640, in its order.
+  QList<QByteArray> heads = {"C000", "R000"};
+  for (int i = 1; i <= 8; ++i) heads << "T00" + QByteArray::number(i);
+  for (int i = 1; i <= 3; ++i) heads << "S00" + QByteArray::number(i);
+  heads << "D000";
+  QList<QByteArray> want = {"I000" + demo->identity + '\r'};
+  for (const QByteArray &h : heads) {
+    ASSERT_TRUE(demo->store.contains(h)) << h.toStdString();
+    want << (h == "D000" ? ";" : "") + h + demo->store.value(h) + '\r';
+  }
+  want << QByteArray();
+  EXPECT_EQ(lines, want);
+
+  // And back: every line but the diagnostic one, no box.
+  dialogs.calls.clear();
+  sim.clearRecord();
+  EXPECT_TRUE(SetInstrumentFromFile(path));
+  EXPECT_TRUE(dialogs.calls.isEmpty()) << dialogs.messages().join(" | ").toStdString();
+  EXPECT_EQ(sim.frames().size(), 1 + heads.size() - 1);
+}

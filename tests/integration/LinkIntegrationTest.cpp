@@ -205,6 +205,20 @@ TEST_F(PtySimLink, TwoWireLineDropsTheEchoOfTheOwnFrame) {
   EXPECT_EQ(commsState().StatChecksumErrors, 0);
 }
 
+TEST_F(PtySimLink, LineSettingsOfTheRecordReachThePort) {
+  // 7 data bits with even parity: a pseudo-terminal carries 8 without parity, which the
+  // port tolerates; the speed reaches the line.
+  Devices()[0].BaudIndex = 4;
+  Devices()[0].DataParityIndex = 1;
+  exchange(L1("R000") + kEnq);
+  EXPECT_EQ(commsState().CommsError, CommsOk);
+  EXPECT_EQ(linkHost().MSComm1(1).Settings(), L1("19200,e,7,1"));
+  const zerlsim::LineSettings line = sim.lineSettings();
+  EXPECT_TRUE(line.known);
+  EXPECT_EQ(line.baud, 19200);
+  EXPECT_EQ(line.stopBits, 1);
+}
+
 TEST_F(PtySimLink, FlashLoaderProbe) {
   deviceState().CurrentComPort = 1;
   EXPECT_FALSE(DetectFlashLoader());
