@@ -21,6 +21,8 @@ public:
   virtual void EnableControls() = 0;
   // True while a bus operation started from the main window runs.
   virtual bool BusOperationRunning() const = 0;
+  // The user buttons' captions for the set in use (after the settings import).
+  virtual void SetupUserButtons() {}
 };
 
 } // namespace zerl

@@ -274,7 +274,7 @@ bool SetInstrumentFromFile(const QString &path, QWidget *mainWindow) {
   }
   if (differs) {
     text += QStringLiteral("\r\nClick OK to continue anyway, or Cancel to abort.\r\n");
-    if (MsgBox(text, MsgButtons::OkCancel, MsgIcon::Exclamation) == MsgResult::Cancel)
+    if (CautiousMsgBox(text, MsgButtons::OkCancel, MsgIcon::Exclamation) == MsgResult::Cancel)
       return false;
   }
 
@@ -286,7 +286,7 @@ bool SetInstrumentFromFile(const QString &path, QWidget *mainWindow) {
     const QString box = QStringLiteral("File contains too many ") + QString::fromLatin1(what) +
                         QStringLiteral(".\rInstrument: ") + QString::number(have) +
                         QStringLiteral("  ---  File: ") + QString::number(tab.Count);
-    if (MsgBox(box, MsgButtons::OkCancel, MsgIcon::Exclamation) == MsgResult::Cancel)
+    if (CautiousMsgBox(box, MsgButtons::OkCancel, MsgIcon::Exclamation) == MsgResult::Cancel)
       cancelled = true;
     for (int j = have + 1; j <= tab.Count; ++j) tab.Entries[j].clear();
     tab.Count = have;

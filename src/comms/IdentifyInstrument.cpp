@@ -18,7 +18,9 @@ void IdentifyInstrument() {
     ShowCommsError(false, false);
     return;
   }
-  QString reply = c.ReplyText;
+  // Older instruments' replies lose their last character in the rewrite, so the check for
+  // control characters comes after it.
+  const QString reply = RewriteLegacyIdentity(c.ReplyText);
   // The identity is written into data files as one line: a reply with control characters
   // (an ACK alone, line breaks) is no identity.
   for (QChar ch : reply) {
@@ -28,7 +30,6 @@ void IdentifyInstrument() {
       return;
     }
   }
-  reply = RewriteLegacyIdentity(reply);
   s.InstrumentIdentity = QStringLiteral("I000") + reply;
   ParseInstrumentIdentity();
 }

@@ -32,4 +32,9 @@ bool LeaveWatch::eventFilter(QObject *watched, QEvent *event) {
 
 void onLeave(QWidget *box, std::function<void()> check) { new LeaveWatch(box, std::move(check)); }
 
+void disarmLeaveWatches(QWidget *root) {
+  const auto watches = root->findChildren<LeaveWatch *>();
+  for (LeaveWatch *w : watches) delete w;
+}
+
 } // namespace zerl

@@ -8,6 +8,7 @@ class QWidget;
 namespace zerl {
 
 class LeaveWatch : public QObject {
+  Q_OBJECT
 public:
   LeaveWatch(QWidget *box, std::function<void()> onLeave);
 
@@ -21,5 +22,8 @@ private:
 
 // Convenience: the watch lives as long as the box.
 void onLeave(QWidget *box, std::function<void()> check);
+// Ends every watch below root. A window calls it in its destructor: the focus leaving a box
+// while the window is taken apart must not run a check on the half-destroyed window.
+void disarmLeaveWatches(QWidget *root);
 
 } // namespace zerl

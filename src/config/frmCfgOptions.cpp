@@ -43,6 +43,8 @@ template <typename W> W *named(W *w, const char *name) {
 }
 } // namespace
 
+frmCfgOptions::~frmCfgOptions() { disarmLeaveWatches(this); }
+
 frmCfgOptions::frmCfgOptions(QWidget *owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmCfgOptions"));
   setWindowTitle(QStringLiteral("Options"));

@@ -15,6 +15,7 @@ namespace zerl {
 class frmCfgOptions : public QDialog {
   Q_OBJECT
 public:
+  ~frmCfgOptions() override;
   explicit frmCfgOptions(QWidget *owner = nullptr);
 
   // Limits one number box (as leaving it does); index into kOptionNumberBoxes.

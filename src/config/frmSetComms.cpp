@@ -74,6 +74,8 @@ private:
 };
 } // namespace
 
+frmSetComms::~frmSetComms() { disarmLeaveWatches(this); }
+
 frmSetComms::frmSetComms(QWidget *owner, PortNameSource source)
     : QDialog(owner), m_source(source ? std::move(source) : PortNameSource(SystemSerialPortNames)) {
   setObjectName(QStringLiteral("frmSetComms"));

@@ -22,6 +22,7 @@ class frmSetComms : public QDialog {
   Q_OBJECT
 public:
   // source lists the system's serial-port names; empty = the registry's list.
+  ~frmSetComms() override;
   explicit frmSetComms(QWidget *owner = nullptr, PortNameSource source = {});
 
   // Fills the rows from the device table.

@@ -1,4 +1,5 @@
 #include "mainwindow/Form1.h"
+#include "mainwindow/UserButtonController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -269,6 +270,23 @@ void Form1::buildControls() {
   m_tmrCtrlN = new QTimer(this);
   m_tmrCtrlN->setObjectName(QStringLiteral("tmrCtrlN"));
   m_tmrCtrlN->setInterval(100);
+
+  UserButtonController::Controls ub;
+  for (int i = 0; i < 4; ++i) ub.btnUser[size_t(i)] = m_btnUser[size_t(i)];
+  for (int i = 0; i < 2; ++i) ub.cmdSelUpDn[size_t(i)] = m_cmdSelUpDn[size_t(i)];
+  ub.cmdEndRepeat = m_cmdEndRepeat;
+  ub.tmrCtrlN = m_tmrCtrlN;
+  ub.dialogSlot = &m_setButtons;
+  UserButtonController::Hooks hooks;
+  hooks.disableControls = [this] { DisableControls(); };
+  hooks.enableControls = [this] { EnableControls(); };
+  hooks.busOperationRunning = [this] { return BusOperationRunning(); };
+  hooks.focusStatusMonitor = [this] { focusStatusMonitor(); };
+  hooks.openHelp = [](int context) { ShowHelp(context); };
+  m_userButtons = new UserButtonController(this, ub, std::move(hooks));
+  // Plugged in here rather than through setUserButtonModule: the menus do not exist yet.
+  m_setupUserButtons = [this] { m_userButtons->SetupUserButtons(); };
+  m_setButtonsDialog = [this]() -> QWidget * { return m_userButtons->setButtonsDialog(); };
 
   connect(button("cmdSetup"), &QPushButton::clicked, this, &Form1::cmdSetup_Click);
   connect(button("cmdTools"), &QPushButton::clicked, this, &Form1::cmdTools_Click);

@@ -21,6 +21,7 @@ class QDialog;
 namespace zerl {
 
 class MyButton;
+class UserButtonController;
 class LineControl;
 class DropFrame;
 class ClickLabel;
@@ -50,6 +51,7 @@ public:
   void DisableControls() override;
   void EnableControls() override;
   bool BusOperationRunning() const override { return m_busyDepth > 0; }
+  void SetupUserButtons() override;
 
   void FillDeviceList();
 
@@ -104,6 +106,7 @@ public:
   QMenu *mnuTools() const { return m_mnuTools; }
   QMenu *mnuHelp() const { return m_mnuHelp; }
   QTimer *tmrCtrlN() const { return m_tmrCtrlN; }
+  UserButtonController *userButtons() const { return m_userButtons; }
   QWidget *statusMonitor() const { return m_statusMonitor; }
 
   // The user-button module plugs in here: its caption set-up (run at start-up and when the set
@@ -128,7 +131,6 @@ protected:
 private:
   void buildControls();
   void buildMenus();
-  void SetupUserButtons();
   void readStartupSettings();
   void saveShutdownSettings();
   void placeAtStartup();
@@ -167,6 +169,7 @@ private:
   LineControl *m_btn1Line = nullptr, *m_btn2Line = nullptr, *m_UBLine = nullptr;
   QMenu *m_mnuTools = nullptr, *m_mnuHelp = nullptr;
   QTimer *m_tmrCtrlN = nullptr;
+  UserButtonController *m_userButtons = nullptr; // owned as a child
 
   QPointer<QWidget> m_stats, m_setButtons, m_chkSum, m_setComms, m_statusMonitor, m_about;
 };

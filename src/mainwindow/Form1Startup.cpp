@@ -10,6 +10,7 @@
 #include "common/Utilities.h"
 #include "config/DeviceTable.h"
 #include "mainwindow/Form1.h"
+#include "mainwindow/UserButtonController.h"
 #include "mainwindow/Form1Controls.h"
 #include "comms/LinkHost.h"
 #include "mainwindow/Form1Link.h"
@@ -202,6 +203,8 @@ void Form1::Form_Unload() {
   if (m_unloaded) return;
   m_unloaded = true;
   AppState &s = appState();
+  // A repeating user button stops with the program.
+  if (m_userButtons) m_userButtons->sender().EndRepeat();
   linkCloseCurrentPortAndSocket();
   WithdrawRunningCopy();
   // Ended before the settings were read (a signal at start-up): writing now would replace the

@@ -1,5 +1,8 @@
 #include "mainwindow/MainWindowState.h"
 
+#include "mainwindow/Form1.h"
+#include "mainwindow/LiveImportTarget.h"
+#include "mainwindow/frmSendMulti.h"
 #include "config/frmSetComms.h"
 #include "config/frmStats.h"
 
@@ -10,6 +13,12 @@ namespace zerl {
 // One line per tool that is built: its issue wires it here.
 void WireTools() {
   ToolOpeners &t = mainWindowState().tools;
+  t.sendMulti = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frmSendMulti(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
+  t.importSettingsFile = [](const QString &path) { ImportSettingsFile(path); };
   // The setup dialog stays loaded once made, so later showings keep their window.
   t.setupDialog = [](QWidget *mainWindow) -> QDialog * {
     auto *d = mainWindow ? mainWindow->findChild<frmSetComms *>(QString(), Qt::FindDirectChildrenOnly)

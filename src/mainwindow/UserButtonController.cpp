@@ -46,6 +46,8 @@ UserButtonController::UserButtonController(QWidget *mainWindow, const Controls &
   for (int i = 0; i < 2; ++i)
     if (QPushButton *b = m_controls.cmdSelUpDn[size_t(i)])
       connect(b, &QPushButton::clicked, this, [this, i] { selectSet(i); });
+  if (m_controls.cmdEndRepeat && m_controls.cmdEndRepeat->text().isEmpty())
+    m_controls.cmdEndRepeat->setText(QStringLiteral("End Repeat")); // the design gives it no caption
   if (m_controls.cmdEndRepeat)
     connect(m_controls.cmdEndRepeat, &QPushButton::clicked, this, [this] { m_sender.EndRepeat(); });
   if (m_controls.tmrCtrlN)
@@ -71,6 +73,7 @@ void UserButtonController::openDialog(int n) {
     m_dialog = new frmSetButtons(m_main);
     m_dialog->setupUserButtons = [this] { SetupUserButtons(); };
     m_dialog->openHelp = m_hooks.openHelp;
+    if (m_controls.dialogSlot) *m_controls.dialogSlot = m_dialog.data();
   }
   m_dialog->showFor();
 }
@@ -131,8 +134,9 @@ bool UserButtonController::eventFilter(QObject *watched, QEvent *event) {
   int n = 0;
   for (int i = 0; i < 4; ++i)
     if (watched == m_controls.btnUser[size_t(i)]) n = i + 1;
-  if (n == 0) return QObject::eventFilter(watched, event);
-  auto *button = static_cast<QPushButton *>(watched);
+  // qobject_cast: a button being destroyed still sends events, and is no button by then.
+  auto *button = n ? qobject_cast<QPushButton *>(watched) : nullptr;
+  if (!button) return QObject::eventFilter(watched, event);
   QPointer<UserButtonController> self(this);
   // The action runs after the event has been handled, so the button is released before a
   // send loop starts.

@@ -35,6 +35,8 @@ public:
     std::array<QPushButton *, 2> cmdSelUpDn{};
     QPushButton *cmdEndRepeat = nullptr;
     QTimer *tmrCtrlN = nullptr;
+    // Where the main window keeps its user-button dialog (it hides and unloads it).
+    QPointer<QWidget> *dialogSlot = nullptr;
   };
   struct Hooks {
     std::function<void()> disableControls, enableControls;

@@ -13,6 +13,15 @@ class QtDialogs final : public IDialogs {
 public:
   MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
                        const QString &title) override {
+    return show(text, buttons, icon, title, false);
+  }
+  MsgResult cautiousBox(const QString &text, MsgButtons buttons, MsgIcon icon,
+                        const QString &title) override {
+    return show(text, buttons, icon, title, true);
+  }
+
+  MsgResult show(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title,
+                 bool cautious) {
     QMessageBox box;
     box.setWindowTitle(title.isEmpty() ? QString::fromLatin1(kAppTitle) : title);
     box.setText(text);
@@ -37,6 +46,10 @@ public:
       break;
     }
     box.setStandardButtons(set);
+    if (cautious) {
+      if (set & QMessageBox::Cancel) box.setDefaultButton(QMessageBox::Cancel);
+      box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
     switch (box.exec()) {
     case QMessageBox::Ok: return MsgResult::Ok;
     case QMessageBox::Yes: return MsgResult::Yes;
@@ -104,6 +117,11 @@ void setDialogs(IDialogs *impl) { current() = impl; }
 
 MsgResult MsgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title) {
   return dialogs().messageBox(text, buttons, icon, title);
+}
+
+MsgResult CautiousMsgBox(const QString &text, MsgButtons buttons, MsgIcon icon,
+                         const QString &title) {
+  return dialogs().cautiousBox(text, buttons, icon, title);
 }
 
 std::optional<QString> InputBox(const QString &prompt, const QString &title,

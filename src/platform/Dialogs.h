@@ -35,6 +35,12 @@ public:
   virtual ~IDialogs() = default;
   virtual MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
                                const QString &title) = 0;
+  // A confirmation whose default button is Cancel, so that Enter does not confirm, brought to
+  // the foreground. Implementations without these notions answer as messageBox does.
+  virtual MsgResult cautiousBox(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                const QString &title) {
+    return messageBox(text, buttons, icon, title);
+  }
   // An empty optional means Cancel.
   virtual std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                           const QString &defaultText) = 0;
@@ -50,6 +56,8 @@ void setDialogs(IDialogs *impl);
 // Shorthands. An empty title shows the application title.
 MsgResult MsgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok,
                  MsgIcon icon = MsgIcon::None, const QString &title = QString());
+MsgResult CautiousMsgBox(const QString &text, MsgButtons buttons, MsgIcon icon,
+                         const QString &title = QString());
 std::optional<QString> InputBox(const QString &prompt, const QString &title = QString(),
                                 const QString &defaultText = QString());
 

@@ -161,8 +161,12 @@ TEST_F(Options, ClicksAndEnquiriesAreWrittenAtOnce) {
     child<QCheckBox>(&d, name)->click();
     EXPECT_EQ(stored(std::string_view(key) == "DisableStart" ? "Datalog" : "Startup", key), "0") << key;
   }
+  appState().CsvListSeparator = QStringLiteral(";");
+  appState().CsvDecimalSymbol = QStringLiteral(",");
   child<QRadioButton>(&d, "Option2(1)")->click();
   EXPECT_EQ(stored("Datalog", "csvLocal"), "False");
+  EXPECT_EQ(appState().CsvListSeparator, ","); // the separators are loaded again at once
+  EXPECT_EQ(appState().CsvDecimalSymbol, ".");
   child<QRadioButton>(&d, "Option1(2)")->click();
   EXPECT_EQ(appState().UserButtonMode, 2);
 

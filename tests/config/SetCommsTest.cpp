@@ -355,3 +355,14 @@ TEST_F(SetComms, EveryShowingShowsTheRecordsAsTheyAre) {
   EXPECT_FALSE(row<QComboBox>(d, "cbPortSelect", 3)->isEnabled());
   d.hide();
 }
+
+TEST_F(SetComms, TakingTheDialogApartWithABoxInEditRunsNoCheck) {
+  auto *d = new frmSetComms(nullptr, source());
+  d->show();
+  d->activateWindow();
+  auto *port = row<QComboBox>(*d, "cbPortSelect", 0);
+  typeInto(port, "COM99");
+  PumpEvents();
+  delete d; // the main window's shut-down does this with the focus wherever it was
+  EXPECT_EQ(boxes.count(DialogCall::Message), 0);
+}

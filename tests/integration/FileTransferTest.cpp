@@ -189,6 +189,17 @@ TEST_F(FileTransfer, InstrumentInfoOfTodaysAndOlderIdentities) {
   EXPECT_EQ(dialogs.calls[0].title, QStringLiteral("Instrument Info"));
   EXPECT_EQ(dialogs.calls[0].icon, MsgIcon::None);
 
+  // An identity with a line break could never stand as the identity line of a data file.
+  dialogs.calls.clear();
+  simA.withInstrument(1, [](zerlsim::Instrument &i) {
+    i.legacyIdentity = false;
+    i.identity = "a\"ZT660\"\r\nt4";
+  });
+  ShowInstrumentInfo();
+  EXPECT_EQ(dialogs.messages(),
+            QStringList{QStringLiteral("The instrument's identity reply is not valid.")});
+  EXPECT_TRUE(instrumentState().InstrumentIdentity.isEmpty());
+
   // A silent instrument: the comms box, and no info box.
   dialogs.calls.clear();
   simA.setMute(true);
@@ -226,6 +237,7 @@ TEST_F(FileTransfer, AMismatchIsShownAndCancelSendsNothing) {
     ASSERT_EQ(dialogs.messages(), QStringList{c.text});
     EXPECT_EQ(dialogs.calls[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(dialogs.calls[0].buttons, MsgButtons::OkCancel);
+    EXPECT_TRUE(dialogs.calls[0].cautious);
     EXPECT_EQ(commands(simB), QStringList{QStringLiteral("I000?")});
   }
   // Confirmed with OK, the file is sent in full.
@@ -245,6 +257,7 @@ TEST_F(FileTransfer, TestAndSequenceBlocksAreCutToTheInstrumentsCounts) {
   EXPECT_EQ(dialogs.messages(),
             (QStringList{QStringLiteral("File contains too many Tests.\rInstrument: 4  ---  File: 6"),
                          QStringLiteral("File contains too many Sequences.\rInstrument: 2  ---  File: 3")}));
+  EXPECT_TRUE(dialogs.calls[0].cautious && dialogs.calls[1].cautious);
   // The line before the identity is never sent; blocks go in order of first appearance.
   EXPECT_EQ(commands(simB),
             (QStringList{"I000?", "B001a1", "B002a2", "B003a3", "B004a4", "C001a1", "C002a2",
@@ -529,4 +542,35 @@ TEST_F(FileTransfer, TheDemoInstrumentReadsCleanlyWithTheShippedDefinitionFile) 
   EXPECT_TRUE(SetInstrumentFromFile(path));
   EXPECT_TRUE(dialogs.calls.isEmpty()) << dialogs.messages().join(" | ").toStdString();
   EXPECT_EQ(sim.frames().size(), 1 + heads.size() - 1);
+}
+
+TEST_F(FileTransfer, CountsBeyond999AreClampedAndReported) {
+  const QString ini = file("zerl.ini");
+  writeFile(ini, "[MAIN]\r\nVersion=1\r\n[ZT77]\r\nntest=t,s\r\nData1=L001,1500\r\n"
+                 "Data2=Q005,1\r\n");
+  instrumentState().ZerlIniPath = ini;
+  zerlsim::Instrument big = instrument(1, "a\"ZT770\"t2s0", {"Q005a5"});
+  for (int j = 1; j <= 1000; ++j)
+    big.setEntry("L" + QByteArray::number(j).rightJustified(3, '0').right(3), "a1");
+  big.setEntry("B001", "a1");
+  big.setEntry("B002", "a2");
+  zerlsim::Simulator sim;
+  sim.addInstrument(big);
+  tcpDevice(2, sim.listenTcp(0));
+  CurrentDevice() = 2;
+  const QString path = file("big.tav");
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
+  SaveInstrumentToFile();
+  ASSERT_EQ(dialogs.messages(),
+            QStringList{QStringLiteral("Data block L001: count 1500 is out of range (0 to 999); "
+                                       "999 used.")});
+  EXPECT_EQ(dialogs.calls[0].icon, MsgIcon::Exclamation);
+  const QList<QByteArray> lines = readAll(path).split('\n');
+  int l = 0;
+  for (const QByteArray &line : lines) l += line.startsWith('L');
+  EXPECT_EQ(l, 999);
+  // A block of one entry keeps its command; the tests follow in the next slot.
+  EXPECT_TRUE(lines.contains("Q005a5\r"));
+  EXPECT_EQ(lines.indexOf("B001a1\r"), lines.indexOf("Q005a5\r") + 1);
+  EXPECT_FALSE(commands(sim).contains(QStringLiteral("Q001?")));
 }

@@ -108,6 +108,21 @@ TEST_P(SimLink, NakIsTriedThreeTimesAndLeavesTheLinkOpen) {
   EXPECT_EQ(ZerlQuery(L1("R000") + kEnq), L1("a0.0b100.0c2"));
 }
 
+TEST_P(SimLink, RefusedSettingIsExplainedByTheInstrument) {
+  commsState().ActiveRetries = 0;
+  exchange(L1("T001a5000") + kEtx);
+  ASSERT_EQ(commsState().CommsError, CommsNak);
+  const QString frame = ToDisplayNotation(commsState().CommandText);
+  EXPECT_EQ(ShowCommsError(true, true), 1);
+  ASSERT_EQ(dialogs.calls.size(), 1);
+  EXPECT_EQ(dialogs.calls[0].text, L1("Instrument rejected the command: \r") + frame +
+                                       L1("\r\n\r\nThe value at 'a' is erroneous."));
+  EXPECT_EQ(dialogs.calls[0].buttons, MsgButtons::OkCancel);
+  EXPECT_EQ(sim.frames().size(), 2);
+  EXPECT_EQ(sim.frames()[1].command, QByteArray("M002\x05"));
+  EXPECT_FALSE(appState().CommsBusy);
+}
+
 TEST_P(SimLink, WrongCheckByteIsRetriedAndTheLastTryKeepsTheText) {
   sim.injectFault(Fault(FaultKind::WrongCheck, 1));
   exchange(L1("R000") + kEnq);

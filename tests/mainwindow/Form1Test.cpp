@@ -523,14 +523,17 @@ TEST_F(MainWindowTest, UserButtonModulePlugsInAndItsDialogIsUnloadedAtShutDown) 
   EXPECT_TRUE(dialog.isNull());
 }
 
-TEST_F(MainWindowTest, UserButtonsStayDisabledUntilTheirModuleIsPluggedIn) {
+TEST_F(MainWindowTest, UserButtonsArePluggedInAndFollowTheBusyState) {
+  // The user-button module is part of the window: its buttons take part in the busy state.
   Form1 &f = makeForm();
   ASSERT_TRUE(f.Form_Load(QStringList{}));
   EXPECT_EQ(f.btnUser(3)->text(), "Last Result");
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(f.btnUser(i)->isEnabled());
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(f.btnUser(i)->isEnabled());
   f.DisableControls();
-  f.EnableControls();
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(f.btnUser(i)->isEnabled());
+  EXPECT_TRUE(f.button("cmdEndRepeat")->isEnabled());
+  f.EnableControls();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(f.btnUser(i)->isEnabled());
 }
 
 TEST_F(MainWindowTest, EndingBeforeTheSettingsWereReadWritesNothing) {

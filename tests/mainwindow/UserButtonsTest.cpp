@@ -424,3 +424,223 @@ TEST_F(SendLoopFixture, NoSecondFrameBeforeTheFirstReply) {
   for (int i = 1; i < rep.size(); ++i) EXPECT_GE(rep[i].timeMs - rep[i - 1].timeMs, 290);
 }
 #endif
+
+// ---- The main window's buttons, wired by the controller ----------------------------------------
+#include "mainwindow/frmSetButtons.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+// Records what would go on the line instead of sending it.
+class RecordingLink : public UserButtonLink {
+public:
+  QStringList framed, raw;
+  bool transact() override {
+    framed << commsState().CommandText;
+    return true;
+  }
+  void showCommsError() override {}
+  bool openDevice() override { return true; }
+  bool writeRaw(const QByteArray &bytes) override {
+    raw << QString::fromLatin1(bytes);
+    return true;
+  }
+};
+
+class ControllerFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    resetAppState();
+    resetCommsState();
+    AppState &st = appState();
+    for (int b = 0; b < 4; ++b)
+      for (int s = 1; s <= 3; ++s) {
+        st.UserButtons[b].ButtonCaption[s] = QStringLiteral("B%1S%2").arg(b + 1).arg(s);
+        st.UserButtons[b].ButtonCommand[s] = QStringLiteral("M00%1^E").arg(b + 1);
+        st.UserButtons[b].InsertValue[s] = QStringLiteral("1");
+      }
+    st.UserButtonSet = 1;
+    for (int i = 0; i < 4; ++i) controls.btnUser[i] = new QPushButton(&window);
+    for (int i = 0; i < 2; ++i) controls.cmdSelUpDn[i] = new QPushButton(&window);
+    controls.cmdEndRepeat = new QPushButton(&window);
+    controls.cmdEndRepeat->hide();
+    for (int i = 0; i < 4; ++i) controls.btnUser[i]->setGeometry(10 + 80 * i, 10, 70, 30);
+    UserButtonController::Hooks hooks;
+    hooks.disableControls = [this] { ++disables; };
+    hooks.enableControls = [this] { ++enables; };
+    hooks.busOperationRunning = [this] { return busy; };
+    controller = std::make_unique<UserButtonController>(&window, controls, hooks, &link);
+    controller->SetupUserButtons();
+    window.resize(400, 100);
+    window.show();
+    QApplication::processEvents();
+  }
+  void TearDown() override { controller.reset(); }
+
+  void release(int i, Qt::MouseButton b, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QWidget *w = controls.btnUser[size_t(i)];
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), b, b, m);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent rel(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton, m);
+    QApplication::sendEvent(w, &rel);
+    QApplication::processEvents();
+  }
+  void key(int i, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QWidget *w = controls.btnUser[size_t(i)];
+    QKeyEvent press(QEvent::KeyPress, k, m);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent rel(QEvent::KeyRelease, k, m);
+    QApplication::sendEvent(w, &rel);
+    QApplication::processEvents();
+  }
+  bool dialogShownFor(int n) {
+    frmSetButtons *d = controller->setButtonsDialog();
+    return d && d->isVisible() && d->windowTitle() == SetButtonsCaption(n);
+  }
+
+  QWidget window;
+  UserButtonController::Controls controls;
+  RecordingLink link;
+  std::unique_ptr<UserButtonController> controller;
+  int disables = 0, enables = 0;
+  bool busy = false;
+};
+
+} // namespace
+
+TEST_F(ControllerFixture, ClicksAndKeysSendOrOpenTheDialog) {
+  EXPECT_EQ(controls.btnUser[3]->text(), QStringLiteral("B4S1"));
+  release(1, Qt::LeftButton);
+  EXPECT_EQ(link.framed, QStringList{QStringLiteral("M002\x05")});
+  EXPECT_EQ(appState().UserButtonIndex, 2);
+  EXPECT_EQ(disables, 1);
+  EXPECT_EQ(enables, 1);
+
+  release(2, Qt::RightButton);
+  EXPECT_TRUE(dialogShownFor(3));
+  release(0, Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_TRUE(dialogShownFor(1));
+  key(3, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_TRUE(dialogShownFor(4));
+  EXPECT_EQ(link.framed.size(), 1); // opening the dialog sent nothing
+
+  for (int k : {int(Qt::Key_Escape), int(Qt::Key_Left), int(Qt::Key_Up), int(Qt::Key_Right), int(Qt::Key_Down)})
+    key(0, k);
+  EXPECT_EQ(link.framed.size(), 1);
+
+  link.framed.clear();
+  key(0, Qt::Key_Return);
+  key(1, Qt::Key_Space);
+  key(2, Qt::Key_G);
+  EXPECT_EQ(link.framed, (QStringList{QStringLiteral("M001\x05"), QStringLiteral("M002\x05"),
+                                      QStringLiteral("M003\x05")}));
+  // The dialog follows the button being sent.
+  EXPECT_TRUE(dialogShownFor(3));
+
+  // While the main window runs a bus operation a press is refused.
+  busy = true;
+  link.framed.clear();
+  release(0, Qt::LeftButton);
+  EXPECT_TRUE(link.framed.isEmpty());
+}
+
+TEST_F(ControllerFixture, SetArrowsChangeTheCaptionsAndTheDialogFollows) {
+  release(1, Qt::RightButton);
+  ASSERT_TRUE(dialogShownFor(2));
+  controls.cmdSelUpDn[1]->click(); // previous: 1 -> 3
+  EXPECT_EQ(appState().UserButtonSet, 3);
+  EXPECT_EQ(controls.btnUser[0]->text(), QStringLiteral("B1S3"));
+  EXPECT_EQ(controller->setButtonsDialog()->captionBox()->text(), QStringLiteral("B2S3"));
+  controls.cmdSelUpDn[0]->click(); // next: 3 -> 1
+  EXPECT_EQ(appState().UserButtonSet, 1);
+  EXPECT_EQ(controls.btnUser[3]->text(), QStringLiteral("B4S1"));
+  // Typing a caption shows it on the button at once.
+  controller->setButtonsDialog()->captionBox()->setText(QStringLiteral("Go"));
+  EXPECT_EQ(controls.btnUser[1]->text(), QStringLiteral("Go"));
+}
+
+// ---- In the main window ----------------------------------------------------------------------
+#ifdef ZERL_HAVE_SIM
+#include "MainWindowFixture.h"
+#include "mainwindow/Form1Controls.h"
+#include "platform/SettingsStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+class MainWindowButtonsTest : public test::MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    resetLinkHost();
+    zerlsim::Instrument inst;
+    inst.busId = 7;
+    inst.identity = "a\"ZT640\"";
+    inst.setEntry("M000", "a1b2");
+    sim.addInstrument(inst);
+    port = sim.listenTcp(0);
+    ASSERT_NE(port, 0);
+    SaveSetting("Zerl", "Startup", "Device01",
+                QStringLiteral("Sim,7,1,3,0,0,True,127.0.0.1,%1").arg(port));
+    SaveSetting("Zerl", "Startup", "currentDevice", "0");
+    WireTools();
+  }
+  void TearDown() override {
+    form.reset();
+    resetLinkHost();
+    MainWindowTest::TearDown();
+  }
+  void click(QWidget *w, Qt::MouseButton b) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), b, b, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent rel(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &rel);
+    PumpEvents();
+  }
+  zerlsim::Simulator sim;
+  quint16 port = 0;
+};
+} // namespace
+
+TEST_F(MainWindowButtonsTest, ButtonsSendAndTheDroppedSettingsTakeEffect) {
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  MyButton *status = f.btnUser(2);
+  EXPECT_EQ(status->text(), QStringLiteral("Status"));
+  ASSERT_TRUE(status->isEnabled());
+  click(status, Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return sim.frames().size() == 1 && status->isEnabled(); }, 3000));
+  EXPECT_EQ(sim.frames()[0].command, QByteArray("M000\x05"));
+  EXPECT_TRUE(f.txtRx()->text().startsWith(QStringLiteral("a1b2<ETX>")));
+  EXPECT_TRUE(f.txtTx()->text().startsWith(QStringLiteral("<EOT>07M000<ENQ>")));
+
+  click(f.btnUser(1), Qt::RightButton);
+  auto *dialog = f.findChild<frmSetButtons *>();
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Define User Button2"));
+  EXPECT_EQ(sim.frames().size(), 1);
+
+  // A dropped settings file: new captions, no buttons any more, a longer time-out.
+  QTemporaryDir dir;
+  QFile ini(dir.filePath(QStringLiteral("bench.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Zerl]\r\nVersion=1\r\n[Startup]\r\nUserButton2=Go,Went\r\nbtnOption=0\r\ntimeout=2500\r\n");
+  ini.close();
+  mainWindowState().tools.importSettingsFile(ini.fileName());
+  EXPECT_EQ(f.btnUser(1)->text(), QStringLiteral("Go"));
+  EXPECT_EQ(dialog->captionBox()->text(), QStringLiteral("Go"));
+  EXPECT_FALSE(f.btnUser(1)->isVisible());
+  EXPECT_EQ(commsState().CommsTimeoutMs, 2500);
+  EXPECT_EQ(setting("timeout"), QStringLiteral("2500"));
+  EXPECT_TRUE(dialogs.calls.isEmpty());
+}
+#endif

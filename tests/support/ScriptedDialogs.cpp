@@ -34,6 +34,13 @@ MsgResult ScriptedDialogs::messageBox(const QString &text, MsgButtons buttons, M
   return MsgResult::Ok;
 }
 
+MsgResult ScriptedDialogs::cautiousBox(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                      const QString &title) {
+  const MsgResult r = messageBox(text, buttons, icon, title);
+  calls.last().cautious = true;
+  return r;
+}
+
 std::optional<QString> ScriptedDialogs::inputBox(const QString &prompt, const QString &title,
                                                  const QString &defaultText) {
   calls.append({DialogCall::Input, prompt, title, MsgButtons::OkCancel, MsgIcon::None, {}});

@@ -15,6 +15,7 @@ struct DialogCall {
   MsgButtons buttons = MsgButtons::Ok;
   MsgIcon icon = MsgIcon::None;
   FileDialogRequest request;
+  bool cautious = false; // asked with Cancel as the default button
 };
 
 class ScriptedDialogs : public IDialogs {
@@ -35,6 +36,8 @@ public:
 
   MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
                        const QString &title) override;
+  MsgResult cautiousBox(const QString &text, MsgButtons buttons, MsgIcon icon,
+                        const QString &title) override;
   std::optional<QString> inputBox(const QString &prompt, const QString &title,
                                   const QString &defaultText) override;
   FileDialogResult openFile(const FileDialogRequest &request) override;

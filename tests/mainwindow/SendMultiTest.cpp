@@ -1,0 +1,296 @@
+// The multi-instrument sender: ticks, order, row colours, End and closing while sending.
+#include "common/AppState.h"
+#include "common/frmProgress.h"
+#include "comms/CommsState.h"
+#include "comms/LinkHost.h"
+#include "comms/ZerlRoutines.h"
+#include "config/DeviceTable.h"
+#include "mainwindow/frmSendMulti.h"
+#include "platform/Pump.h"
+#include "platform/SettingsStore.h"
+#include "ScriptedDialogs.h"
+#include "TempConfig.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace zerl;
+
+TEST(SendMultiTicks, SettingTextAndDefaults) {
+  const auto none = TicksFromSetting(QString());
+  EXPECT_EQ(std::count(none.begin(), none.end(), true), 0);
+  const auto some = TicksFromSetting(QStringLiteral("101x1"));
+  EXPECT_TRUE(some[0]);
+  EXPECT_FALSE(some[1]);
+  EXPECT_TRUE(some[2]);
+  EXPECT_FALSE(some[3]); // anything but "1" is unticked
+  EXPECT_TRUE(some[4]);
+  EXPECT_EQ(std::count(some.begin(), some.end(), true), 3); // a short text leaves the rest unticked
+
+  std::array<bool, 32> firstAndLast{};
+  firstAndLast[0] = firstAndLast[31] = true;
+  EXPECT_EQ(SettingFromTicks(firstAndLast), QStringLiteral("1") + QString(30, QLatin1Char('0')) + QStringLiteral("1"));
+  EXPECT_EQ(DefaultTicksSetting(4), QStringLiteral("00001") + QString(27, QLatin1Char('0')));
+  EXPECT_EQ(DefaultTicksSetting(31).size(), 32);
+  EXPECT_EQ(TicksFromSetting(SettingFromTicks(firstAndLast)), firstAndLast);
+}
+
+namespace {
+class SendMultiFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    resetAppState();
+    resetCommsState();
+    resetDeviceState();
+    resetLinkHost();
+    resetProgressState();
+    for (int i = 0; i < kDeviceCount; ++i) Devices()[size_t(i)].Description = QStringLiteral("Dev %1").arg(i + 1);
+    CurrentDevice() = 6;
+  }
+  void TearDown() override {
+    form.reset();
+    resetLinkHost();
+    resetProgressState();
+  }
+  void open() {
+    form = std::make_unique<frmSendMulti>();
+    form->show();
+    QApplication::processEvents();
+  }
+  QString stored() {
+    return GetSetting(QStringLiteral("Zerl"), QStringLiteral("Startup"), QStringLiteral("SendMulti"),
+                      QStringLiteral("<none>"));
+  }
+
+  test::TempConfig config;
+  test::ScriptedDialogs boxes;
+  std::unique_ptr<frmSendMulti> form;
+};
+} // namespace
+
+TEST_F(SendMultiFixture, FirstUseTicksTheCurrentDeviceAndClosingSavesTheTicks) {
+  open();
+  EXPECT_EQ(form->Label1(6)->text(), QStringLiteral("07: Dev 7"));
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(form->Check1(i)->isChecked(), i == 6) << i;
+  EXPECT_TRUE(form->Label1(6)->styleSheet().contains(QStringLiteral("bold")));
+  EXPECT_TRUE(form->Label1(5)->styleSheet().contains(QStringLiteral("normal")));
+  form->Check1(6)->setChecked(false);
+  form->Check1(0)->setChecked(true);
+  form->Check1(31)->setChecked(true);
+  appState().ChildFormOpen = true;
+  form->close();
+  EXPECT_EQ(stored(), QStringLiteral("1") + QString(30, QLatin1Char('0')) + QStringLiteral("1"));
+  EXPECT_FALSE(appState().ChildFormOpen);
+
+  // The next time the stored ticks are used.
+  open();
+  EXPECT_TRUE(form->Check1(0)->isChecked());
+  EXPECT_TRUE(form->Check1(31)->isChecked());
+  EXPECT_FALSE(form->Check1(6)->isChecked());
+}
+
+TEST_F(SendMultiFixture, BeginWithoutAFileAsksForOneThenRefuses) {
+  open();
+  int sends = 0;
+  form->setInstrument = [&](const QString &) { return ++sends, true; };
+  form->cmdStart()->click();
+  ASSERT_EQ(boxes.count(test::DialogCall::Open), 1); // the file dialog, cancelled
+  EXPECT_EQ(boxes.messages(), QStringList{QStringLiteral("Select a .tav file to send first.")});
+  EXPECT_EQ(boxes.calls.last().icon, MsgIcon::Critical);
+  EXPECT_EQ(sends, 0);
+  EXPECT_FALSE(appState().CommsBusy);
+  EXPECT_TRUE(form->cmdStart()->isVisible());
+}
+
+TEST_F(SendMultiFixture, SendsToTickedDevicesInAscendingOrderAndColoursTheRows) {
+  open();
+  form->Check1(6)->setChecked(false);
+  form->Check1(19)->setChecked(true);
+  form->Check1(2)->setChecked(true);
+  form->Check1(9)->setChecked(true);
+  form->SendFilePath = QStringLiteral("/x/file.tav");
+  std::vector<int> order;
+  form->setInstrument = [&](const QString &path) {
+    EXPECT_EQ(path, QStringLiteral("/x/file.tav"));
+    const int d = CurrentDevice();
+    order.push_back(d);
+    EXPECT_EQ(form->rowColor(d), frmSendMulti::kSending);
+    EXPECT_TRUE(appState().CommsBusy);
+    EXPECT_FALSE(form->cmdStart()->isVisible());
+    EXPECT_TRUE(form->cmdStop()->isVisible() && form->cmdStop()->isEnabled());
+    EXPECT_FALSE(form->cmdExit()->isEnabled());
+    EXPECT_FALSE(form->Check1(0)->isEnabled());
+    // Rows already done keep their colour, later ones are still idle.
+    if (d == 9) {
+      EXPECT_EQ(form->rowColor(2), frmSendMulti::kSent);
+      EXPECT_EQ(form->rowColor(19), frmSendMulti::kIdle);
+    }
+    return d != 9; // device 10 fails
+  };
+  form->cmdStart()->click();
+  EXPECT_EQ(order, (std::vector<int>{2, 9, 19}));
+  EXPECT_EQ(form->rowColor(2), frmSendMulti::kSent);
+  EXPECT_EQ(form->rowColor(9), frmSendMulti::kFailed);
+  EXPECT_EQ(form->rowColor(19), frmSendMulti::kSent);
+  EXPECT_EQ(form->rowColor(6), frmSendMulti::kIdle);
+  EXPECT_EQ(CurrentDevice(), 19);
+  EXPECT_FALSE(appState().CommsBusy);
+  EXPECT_TRUE(form->cmdStart()->isVisible());
+  EXPECT_FALSE(form->cmdStop()->isVisible());
+  EXPECT_TRUE(form->cmdExit()->isEnabled());
+  EXPECT_FALSE(form->ProgressBar1()->isVisible());
+  // Changing a tick clears that row's colour.
+  form->Check1(9)->setChecked(false);
+  EXPECT_EQ(form->rowColor(9), frmSendMulti::kIdle);
+}
+
+TEST_F(SendMultiFixture, EndAndClosingWhileSendingStopAfterTheCurrentDevice) {
+  open();
+  form->Check1(2)->setChecked(true);
+  form->Check1(19)->setChecked(true);
+  form->SendFilePath = QStringLiteral("/x/file.tav");
+  std::vector<int> order;
+  // A stand-in for the file transfer: it drives the bar and stops when the bar is hidden.
+  form->setInstrument = [&](const QString &) {
+    order.push_back(CurrentDevice());
+    QProgressBar *bar = form->ProgressBar1();
+    bar->setRange(0, 10);
+    bar->show();
+    for (int line = 0; line < 10; ++line) {
+      pumpFor(20);
+      if (!bar->isVisible()) return false;
+      bar->setValue(line + 1);
+    }
+    return true;
+  };
+  QTimer::singleShot(60, [&] { form->cmdStop()->click(); });
+  form->cmdStart()->click();
+  EXPECT_EQ(order, (std::vector<int>{2}));
+  EXPECT_EQ(form->rowColor(2), frmSendMulti::kFailed);
+  EXPECT_EQ(form->rowColor(6), frmSendMulti::kIdle); // device 7 (ticked first) comes later
+  EXPECT_EQ(form->rowColor(19), frmSendMulti::kIdle);
+  EXPECT_TRUE(form->isVisible());
+
+  // Closing while sending acts as End and closes when the current device is done.
+  order.clear();
+  appState().ChildFormOpen = true;
+  QTimer::singleShot(60, [&] { form->close(); });
+  form->cmdStart()->click();
+  EXPECT_EQ(order, (std::vector<int>{2}));
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(appState().ChildFormOpen);
+  EXPECT_FALSE(appState().CommsBusy);
+}
+
+#ifdef ZERL_HAVE_SIM
+#include "comms/FileTransfer.h"
+#include "comms/Identification.h"
+#include "Simulator.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+const QString kInstruments = QStringLiteral(ZERL_SOURCE_DIR "/tools/zerl-sim/instruments/");
+
+class SendMultiSimFixture : public SendMultiFixture {
+protected:
+  void SetUp() override {
+    SendMultiFixture::SetUp();
+    resetInstrumentState();
+    instrumentState().ZerlIniPath = QStringLiteral(ZERL_SOURCE_DIR "/data/zerl.ini");
+    // Two instruments, each behind its own loopback port: A answers, B is silent.
+    ASSERT_TRUE(a.addInstrumentFile(kInstruments + QStringLiteral("demo2.zsim"), 1));
+    ASSERT_TRUE(b.addInstrumentFile(kInstruments + QStringLiteral("demo2.zsim"), 1));
+    b.setMute(true);
+    connectDevice(2, a.listenTcp(0));
+    connectDevice(19, b.listenTcp(0));
+    CommsState &c = commsState();
+    c.CommsTimeoutMs = 200;
+    c.ActiveRetries = 0;
+    c.ConfiguredRetries = 0;
+    open();
+    form->Check1(6)->setChecked(false);
+    form->Check1(2)->setChecked(true);
+    form->Check1(19)->setChecked(true);
+    // A data file for the simulated model: identity, then ten settings.
+    QFile f(dir.filePath(QStringLiteral("bench.tav")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("I000a\"ZT640\"b\"2.10\"c4711d1e0t8s3\r\nC000a1b9600c\"Bench 1\"\r\nR000a0.0b100.0c2\r\n");
+    for (int i = 1; i <= 8; ++i)
+      f.write(QStringLiteral("T00%1a%2b3c\"Test %1\"\r\n").arg(i).arg(10 * i).toLatin1());
+    f.close();
+    form->SendFilePath = f.fileName();
+    form->setInstrument = [this](const QString &path) {
+      started.push_back(CurrentDevice());
+      return SetInstrumentFromFile(path);
+    };
+  }
+  void TearDown() override {
+    CloseDevice(2);
+    CloseDevice(19);
+    SendMultiFixture::TearDown();
+  }
+  void connectDevice(int i, quint16 port) {
+    ASSERT_NE(port, 0);
+    DeviceConfig &d = Devices()[size_t(i)];
+    d.BusId = 1;
+    d.UseTcp = true;
+    d.IpAddress = QStringLiteral("127.0.0.1");
+    d.TcpPort = port;
+  }
+  int settingFrames(const zerlsim::Simulator &sim) {
+    int n = 0;
+    for (const auto &f : sim.frames()) n += f.command.endsWith('\x03') ? 1 : 0;
+    return n;
+  }
+
+  QTemporaryDir dir;
+  zerlsim::Simulator a, b;
+  std::vector<int> started;
+};
+} // namespace
+
+TEST_F(SendMultiSimFixture, TwoInstrumentsOneFailingColouredInAscendingOrder) {
+  form->cmdStart()->click();
+  EXPECT_EQ(started, (std::vector<int>{2, 19}));
+  EXPECT_EQ(form->rowColor(2), frmSendMulti::kSent);
+  EXPECT_EQ(form->rowColor(19), frmSendMulti::kFailed);
+  // A now holds the file's values; B heard the identity query only.
+  EXPECT_EQ(a.storeEntry(1, "T001"), QByteArray("a10b3c\"Test 1\""));
+  EXPECT_EQ(a.storeEntry(1, "T008"), QByteArray("a80b3c\"Test 8\""));
+  EXPECT_EQ(a.storeEntry(1, "C000"), QByteArray("a1b9600c\"Bench 1\""));
+  EXPECT_EQ(settingFrames(a), 10);
+  EXPECT_EQ(settingFrames(b), 0);
+  ASSERT_FALSE(b.frames().isEmpty());
+  EXPECT_EQ(b.frames()[0].command, QByteArray("I000\x05"));
+  EXPECT_EQ(CurrentDevice(), 19);
+  EXPECT_FALSE(appState().CommsBusy);
+  ASSERT_FALSE(boxes.messages().isEmpty()); // B's time-out was reported
+  EXPECT_TRUE(boxes.messages()[0].startsWith(QStringLiteral("Comms timed out")));
+}
+
+TEST_F(SendMultiSimFixture, EndInMidFileSendsNoFurtherLine) {
+  // Each setting takes 60 ms to be answered; End comes after a few of them.
+  a.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 0, "T", -1, 60));
+  int atEnd = -1;
+  QTimer::singleShot(250, [&] {
+    atEnd = settingFrames(a);
+    form->cmdStop()->click();
+  });
+  form->cmdStart()->click();
+  pumpFor(300);
+  ASSERT_GE(atEnd, 1);
+  EXPECT_LE(settingFrames(a), atEnd + 1); // at most the line that was on the wire
+  EXPECT_LT(settingFrames(a), 10);
+  EXPECT_EQ(form->rowColor(2), frmSendMulti::kFailed);
+  EXPECT_EQ(started, (std::vector<int>{2}));
+  EXPECT_TRUE(b.frames().isEmpty());
+  EXPECT_EQ(CurrentDevice(), 2);
+}
+#endif
