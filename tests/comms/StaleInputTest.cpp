@@ -32,7 +32,7 @@ TEST_F(CommsFixture, BytesLeftOnTheLineNeverAnswerTheNextRequest) {
     SCOPED_TRACE(c.name);
     resetLinkHost();
     resetCommsState();
-    commsState().CommsTimeoutMs = 300;
+    commsState().CommsTimeoutMs = 1000;
     commsState().ActiveRetries = 0;
     PtyPeer peer;
     ASSERT_FALSE(peer.path.isEmpty());
@@ -75,17 +75,18 @@ TEST_F(CommsFixture, TheAnswerToARetryAfterALateReplyIsDropped) {
   PtyPeer peer;
   ASSERT_FALSE(peer.path.isEmpty());
   serialDevice(0, 3, peer.path, 1);
-  commsState().CommsTimeoutMs = 300;
+  commsState().CommsTimeoutMs = 1000;
   commsState().ActiveRetries = 2;
   // The first R000 goes unanswered in its time; its reply comes while the second try waits,
-  // and the answer to the second try follows 100 ms later. S002 is answered after 150 ms.
+  // and the answer to the second try follows 100 ms later. S002 is answered after 500 ms, so
+  // that a second copy still on its way would come first.
   int r000 = 0;
   peer.onBytes = [&](const QByteArray &chunk) {
     if (chunk.contains("R000") && ++r000 == 2) {
       peer.write(replyFrame("a0.0b100.0c2"));
       QTimer::singleShot(100, [&peer] { peer.write(replyFrame("a0.0b100.0c2")); });
     } else if (chunk.contains("S002")) {
-      QTimer::singleShot(150, [&peer] { peer.write(replyFrame("a2b3c4")); });
+      QTimer::singleShot(500, [&peer] { peer.write(replyFrame("a2b3c4")); });
     }
   };
   commsState().CommandText = L1("R000\x05");
