@@ -124,6 +124,26 @@ TEST_F(MainWindowTest, SigtermRunsTheShutDownThroughTheEventLoop) {
   EXPECT_NE(setting("btnOption"), "<absent>");
 }
 
+TEST_F(MainWindowTest, SigtermWhileACommandLineToolRunsEndsTheWaitAndSavesTheSettings) {
+  // The editor never clears its flag: only the shut-down can end the hidden wait.
+  QPointer<FakeTool> editor;
+  mainWindowState().tools.editor = [&](QWidget *) {
+    editor = new FakeTool;
+    editor->onShow = [](FakeTool *t) { QTimer::singleShot(50, t, [] { std::raise(SIGTERM); }); };
+    return editor.data();
+  };
+  Form1 &f = makeForm();
+  SignalHandOver handOver([&f](int) { f.close(); });
+  ASSERT_TRUE(handOver.installed());
+  EXPECT_FALSE(f.Form_Load(QStringList{"tvkcfg"}));
+  EXPECT_TRUE(f.unloaded());
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(appState().ChildFormOpen);
+  EXPECT_NE(setting("btnOption"), "<absent>");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(editor.isNull()) << "the tool was left behind";
+}
+
 // ---- Command-line tools ----
 
 TEST_F(MainWindowTest, TvkcfgAloneOpensTheEditorAndEndsWhenItCloses) {
