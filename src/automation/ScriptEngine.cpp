@@ -1,6 +1,7 @@
 // The run loop, the label search, the pre-scan, substitution and the statement dispatcher.
 #include "automation/ScriptEngine.h"
 
+#include "automation/LogFileTable.h"
 #include "automation/ScriptFiles.h"
 #include "common/AppState.h"
 #include "common/Utilities.h"
@@ -36,9 +37,7 @@ ScriptEngine::ScriptEngine(QObject *parent) : QObject(parent) {
   });
 }
 
-ScriptEngine::~ScriptEngine() {
-  for (int i = 0; i < int(LogSlots.size()); ++i) closeSlot(i);
-}
+ScriptEngine::~ScriptEngine() = default;
 
 void ScriptEngine::resetVariableTable() { ScriptVariables.assign(2, ScriptVariable()); }
 
@@ -97,11 +96,11 @@ void ScriptEngine::RunScript() {
   ScriptRunning = true;
   emit runningChanged(true);
 
-  for (int i = 0; i < int(LogSlots.size()); ++i) {
+  for (int i = 0; i < kLogFileSlots; ++i) {
+    LogFileEntry &e = LogFileTable()[size_t(i)];
     closeSlot(i);
-    LogSlots[size_t(i)].AtLineStart = true;
-    LogSlots[size_t(i)].FilePath.clear();
-    LogSlots[size_t(i)].DateStamp.clear();
+    e.AtLineStart = -1;
+    e.FilePath.clear();
   }
   PrescanScript();
   ScreenLogText.clear();
@@ -184,7 +183,7 @@ void ScriptEngine::endRun() {
   else emit selectRequested(0, 0);
   EndScreenLine();
   emit screenLogChanged(ScreenLogText);
-  for (int i = 0; i < int(LogSlots.size()); ++i) {
+  for (int i = 0; i < kLogFileSlots; ++i) {
     EndLogFileLine(i);
     closeSlot(i);
   }

@@ -7,7 +7,6 @@
 #include "automation/ScriptValue.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -28,15 +27,6 @@ struct GosubFrame {
   qint32 StartPos = 0;  // first character of the jumping line (1-based)
   qint32 ResumePos = 0; // first character of the line after it
   std::array<QString, 10> Params; // 1..9 used
-};
-
-// One device's log file of a run (slot 1 holds every device in one-file mode).
-struct ScriptLogSlot {
-  bool FileOpen = false;
-  std::unique_ptr<QFile> File;
-  QString DateStamp; // "_yyyymmdd", or "" without daily files
-  QString FilePath;
-  bool AtLineStart = true;
 };
 
 class ScriptEngine : public QObject {
@@ -98,7 +88,8 @@ public:
   QString ScreenLogText;
   bool ScreenAtLineStart = true;
   qint16 LastLogSlot = -1;
-  std::array<ScriptLogSlot, 32> LogSlots;
+  // The log files of a run are slots of LogFileTable (slot 1 for every device in one-file
+  // mode).
 
   // The variable of an upper-case name, or nullptr.
   ScriptVariable *findVariable(const QString &upperName);

@@ -1,6 +1,7 @@
 // LOG and DISPLAY, the log files, DELAY, SYNC and the pause after each line.
 #include "automation/ScriptEngine.h"
 
+#include "automation/LogFileTable.h"
 #include "common/AppState.h"
 #include "common/Utilities.h"
 #include "comms/ZerlRoutines.h"
@@ -18,80 +19,63 @@ namespace zerl {
 namespace {
 CommsState &cs() { return commsState(); }
 QString separator() { return appState().CsvListSeparator; }
-// An instrument's text never becomes extra lines in a log file.
-QString oneLine(QString text) {
-  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return text;
-}
 } // namespace
 
 QString ScriptEngine::logFilePath(int device) const {
   const int slot = SingleFile ? 1 : device;
-  QString name = LogFileBase + (slot >= 0 && slot < 32 ? LogSlots[size_t(slot)].DateStamp : QString());
-  if (!SingleFile) name += QLatin1Char('_') + QString::number(device + 1).rightJustified(2, QLatin1Char('0'));
-  name += LogFileExt;
+  const QString stamp = slot >= 0 && slot < kLogFileSlots ? LogFileTable()[size_t(slot)].DateStamp : QString();
   // The chosen log folder plus a name made of the chosen title: a path to open, nothing more.
-  return QDir(LogPath).filePath(name);
+  return BuildLogFilePath(LogPath, LogFileName{LogFileBase, LogFileExt}, stamp, SingleFile ? -1 : device);
 }
 
 void ScriptEngine::closeSlot(int slot) {
-  ScriptLogSlot &s = LogSlots[size_t(slot)];
-  if (s.File) {
-    s.File->flush();
-    s.File->close();
-    s.File.reset();
-  }
-  s.FileOpen = false;
+  LogFileEntry &e = LogFileTable()[size_t(slot)];
+  if (e.FileOpen) CloseLogFileNumber(e.FileNumber);
+  e.FileOpen = 0;
 }
 
 bool ScriptEngine::openSlot(int slot) {
-  ScriptLogSlot &s = LogSlots[size_t(slot)];
-  auto f = std::make_unique<QFile>(s.FilePath);
-  if (!f->open(QIODevice::WriteOnly | QIODevice::Append)) {
-    MsgBox(QStringLiteral("File error: ") + f->errorString(), MsgButtons::Ok, MsgIcon::Critical);
+  LogFileEntry &e = LogFileTable()[size_t(slot)];
+  const qint16 number = FreeLogFileNumber();
+  QString error;
+  if (!OpenLogFileNumber(number, e.FilePath, &error)) {
+    MsgBox(QStringLiteral("File error: ") + error, MsgButtons::Ok, MsgIcon::Critical);
     return false;
   }
-  s.File = std::move(f);
-  s.FileOpen = true;
+  e.FileNumber = number;
+  e.FileOpen = -1;
   return true;
 }
 
 void ScriptEngine::writeSlot(int slot, const QString &text) {
-  ScriptLogSlot &s = LogSlots[size_t(slot)];
-  if (!s.File) return;
-  // Written through at once: a value logged is on disk even if the run is cut short.
-  s.File->write(text.toLatin1());
-  s.File->flush();
+  const LogFileEntry &e = LogFileTable()[size_t(slot)];
+  if (e.FileOpen) WriteLogFileText(e.FileNumber, text);
 }
 
 void ScriptEngine::EndLogFileLine(int slot) {
-  ScriptLogSlot &s = LogSlots[size_t(slot)];
-  if (s.FileOpen && !s.AtLineStart) {
+  LogFileEntry &e = LogFileTable()[size_t(slot)];
+  if (e.FileOpen && !e.AtLineStart) {
     writeSlot(slot, QStringLiteral("\r\n"));
-    s.AtLineStart = true;
+    e.AtLineStart = -1;
   }
 }
 
 bool ScriptEngine::logFlush(int slot) {
-  ScriptLogSlot &s = LogSlots[size_t(slot)];
-  if (s.FilePath.isEmpty()) return true;
-  // Closing hands everything written to the system; reopening may meet a file that another
-  // program holds for a moment, so it is tried a few times.
+  LogFileEntry &e = LogFileTable()[size_t(slot)];
+  if (e.FilePath.isEmpty()) return true;
+  // Reopening may meet a file that another program holds for a moment: tried a few times.
+  const qint16 number = e.FileOpen ? e.FileNumber : FreeLogFileNumber();
   closeSlot(slot);
+  QString error;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    auto f = std::make_unique<QFile>(s.FilePath);
-    if (f->open(QIODevice::WriteOnly | QIODevice::Append)) {
-      s.File = std::move(f);
-      s.FileOpen = true;
+    if (OpenLogFileNumber(number, e.FilePath, &error)) {
+      e.FileNumber = number;
+      e.FileOpen = -1;
       return true;
-    }
-    if (attempt == 4) {
-      MsgBox(QStringLiteral("File error: ") + f->errorString(), MsgButtons::Ok, MsgIcon::Critical);
-      break;
     }
     pumpFor(50);
   }
+  MsgBox(QStringLiteral("File error: ") + error, MsgButtons::Ok, MsgIcon::Critical);
   return false;
 }
 
@@ -186,9 +170,9 @@ void ScriptEngine::ExecuteLog(bool screenOnly) {
   ScreenAtLineStart = false;
   if (!LogToFile) return;
 
-  ScriptLogSlot &s = LogSlots[size_t(slot)];
+  LogFileEntry &s = LogFileTable()[size_t(slot)];
   if (DailyFile) {
-    const QString stamp = QLatin1Char('_') + nowLocal().date().toString(QStringLiteral("yyyyMMdd"));
+    const QString stamp = LogFileDateStamp(nowLocal().date());
     if (stamp != s.DateStamp) {
       s.DateStamp = stamp;
       if (s.FileOpen) closeSlot(slot);
@@ -203,8 +187,8 @@ void ScriptEngine::ExecuteLog(bool screenOnly) {
       return;
     }
   }
-  writeSlot(slot, (s.AtLineStart ? QString() : separator()) + oneLine(file));
-  s.AtLineStart = false;
+  writeSlot(slot, (s.AtLineStart ? QString() : separator()) + OneLogLine(file));
+  s.AtLineStart = 0;
 }
 
 // ---- Timing ----

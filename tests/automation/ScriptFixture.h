@@ -3,6 +3,7 @@
 // 127.0.0.1, with scripted dialogs and no pause after each line.
 #include "../comms/CommsFixture.h"
 
+#include "automation/LogFileTable.h"
 #include "automation/ScriptEngine.h"
 
 #ifdef ZERL_HAVE_SIM
@@ -27,6 +28,7 @@ protected:
   void SetUp() override {
     CommsFixture::SetUp();
     commsState().ActiveRetries = 0;
+    resetLogFileTable();
 #ifdef ZERL_HAVE_SIM
     ASSERT_TRUE(sim.addInstrumentFile(
         QStringLiteral(ZERL_SOURCE_DIR "/tools/zerl-sim/instruments/demo.zsim")));
