@@ -174,6 +174,9 @@ void ScriptEngine::ExecuteLog(bool screenOnly) {
   if (DailyFile) {
     const QString stamp = LogFileDateStamp(nowLocal().date());
     if (stamp != s.DateStamp) {
+      // The day's file ends its line before it is closed, so that neither file is left with a
+      // broken line.
+      EndLogFileLine(slot);
       s.DateStamp = stamp;
       if (s.FileOpen) closeSlot(slot);
     }
