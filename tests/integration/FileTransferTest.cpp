@@ -574,3 +574,24 @@ TEST_F(FileTransfer, CountsBeyond999AreClampedAndReported) {
   EXPECT_EQ(lines.indexOf("B001a1\r"), lines.indexOf("Q005a5\r") + 1);
   EXPECT_FALSE(commands(sim).contains(QStringLiteral("Q001?")));
 }
+
+TEST_F(FileTransfer, WithoutAValidDefinitionFileReadStopsAndSetGoesOn) {
+  const QString path = file("a.tav");
+  readA(path);
+  ASSERT_TRUE(QFile::exists(path));
+  instrumentState().ZerlIniPath = file("missing.ini");
+  dialogs.calls.clear();
+  simA.clearRecord();
+  readA(file("b.tav"));
+  EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("The ZERL.INI file is invalid")));
+  EXPECT_EQ(dialogs.count(DialogCall::Save), 0);
+  EXPECT_TRUE(simA.frames().isEmpty());
+
+  // Set Instrument reports the file twice (for the file's identity and the instrument's) and
+  // sends with what it could derive: no model and no options on either side.
+  CurrentDevice() = 1;
+  dialogs.calls.clear();
+  EXPECT_TRUE(SetInstrumentFromFile(path));
+  EXPECT_EQ(dialogs.messages().count(QStringLiteral("The ZERL.INI file is invalid")), 2);
+  EXPECT_EQ(commands(simB).size(), 1 + kStoreA.size() - 2);
+}
