@@ -2,6 +2,8 @@
 // simulated demo instrument on 127.0.0.1, with the file dialogs answered through the seam.
 #include "MainWindowFixture.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QImage>
@@ -16,6 +18,7 @@
 #include "comms/LinkHost.h"
 #include "mainwindow/Form1Controls.h"
 #include "platform/Pump.h"
+#include "platform/Colors.h"
 #include "platform/ComMap.h"
 #include "platform/SettingsStore.h"
 
@@ -272,4 +275,42 @@ TEST_F(ReadSetInstrument, GrabsOfTheThreeButtonModes) {
     EXPECT_EQ(img.height(), form->height());
     EXPECT_EQ(QImage(path).size(), img.size());
   }
+}
+
+TEST_F(ReadSetInstrument, SetupClosesTheDeviceAndShowsTheDialogModallyBesideTheMainWindow) {
+  WireTools();
+  form->updateToolAvailability();
+  click("cmdInstrument"); // opens the link to the instrument
+  ASSERT_TRUE(pumpUntil([&] { return sim.tcpConnections() == 1; }, 3000));
+  int connectionsInDialog = -1;
+  QPoint dialogAt, expectedAt;
+  // Looks for the shown dialog every 20 ms, acts once and closes it.
+  QTimer finder;
+  int looks = 0;
+  QObject::connect(&finder, &QTimer::timeout, [&] {
+    QDialog *dlg = nullptr;
+    for (QDialog *d : form->findChildren<QDialog *>())
+      if (d->isVisible() && d->isModal()) dlg = d;
+    if (!dlg) {
+      if (++looks > 250) {
+        ADD_FAILURE() << "no modal dialog";
+        finder.stop();
+        QApplication::exit(1);
+      }
+      return;
+    }
+    finder.stop();
+    pumpUntil([&] { return sim.tcpConnections() == 0; }, 3000);
+    connectionsInDialog = sim.tcpConnections();
+    dialogAt = dlg->pos();
+    expectedAt = QPoint(form->x() + form->width() / 8, form->y() + form->height() / 8);
+    Devices()[0].Description = "Renamed in setup";
+    dlg->close();
+  });
+  finder.start(20);
+  click("cmdSetup");
+  EXPECT_EQ(connectionsInDialog, 0) << "the current device was not closed before the dialog";
+  EXPECT_EQ(dialogAt, expectedAt);
+  EXPECT_EQ(form->cbDevice()->itemText(0), "01: Renamed in setup");
+  EXPECT_EQ(form->height(), twipsToPx(5695));
 }
