@@ -8,6 +8,7 @@
 #include "comms/LinkHost.h"
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
+#include "platform/ComMap.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
 #include "ScriptedDialogs.h"
@@ -121,6 +122,9 @@ protected:
 
   QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 
+  // Reads A into a file, checks it against the fixture, sets B from it and checks B's store.
+  void readAThenSetB();
+
   zerl::test::TempConfig config;
   ScriptedDialogs dialogs;
   MemoryEchoBoxes echo;
@@ -130,7 +134,7 @@ protected:
 
 } // namespace
 
-TEST_F(FileTransfer, ReadOneInstrumentAndSetAnotherFromTheFile) {
+void FileTransfer::readAThenSetB() {
   const QString path = file("a.tav");
   readA(path);
   EXPECT_EQ(dialogs.count(DialogCall::Message), 0) << dialogs.messages().join(" | ").toStdString();
@@ -173,6 +177,30 @@ TEST_F(FileTransfer, ReadOneInstrumentAndSetAnotherFromTheFile) {
   EXPECT_TRUE(ProgressWindow().isVisible()); // the main window hides it afterwards
   EXPECT_EQ(ProgressWindow().windowTitle(), QStringLiteral("Setting"));
   EXPECT_EQ(ProgressWindow().ProgressBar1->value(), ProgressWindow().ProgressBar1->maximum());
+}
+
+TEST_F(FileTransfer, ReadOneInstrumentAndSetAnotherFromTheFile) { readAThenSetB(); }
+
+// The same over serial lines: two pseudo-terminals that take their wire time at 115200 baud, so
+// every reply arrives character by character as from a real port.
+TEST_F(FileTransfer, ReadAndSetOverThrottledSerialLines) {
+  int com = 1;
+  for (zerlsim::Simulator *sim : {&simA, &simB}) {
+    const QString pty = sim->openPty();
+    ASSERT_FALSE(pty.isEmpty());
+    sim->setThrottle(true, 10);
+    SetComPortDevicePath(com, pty);
+    DeviceConfig &d = Devices()[com - 1];
+    d.UseTcp = false;
+    d.ComPort = qint16(com);
+    d.BaudIndex = 7; // 115200
+    d.DataParityIndex = 0;
+    ++com;
+  }
+  readAThenSetB();
+  for (zerlsim::Simulator *sim : {&simA, &simB})
+    for (const zerlsim::FrameRecord &f : sim->frames())
+      EXPECT_TRUE(f.transport.startsWith(QStringLiteral("pty:"))) << f.transport.toStdString();
 }
 
 TEST_F(FileTransfer, InstrumentInfoOfTodaysAndOlderIdentities) {
