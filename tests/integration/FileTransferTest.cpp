@@ -603,6 +603,34 @@ TEST_F(FileTransfer, CountsBeyond999AreClampedAndReported) {
   EXPECT_FALSE(commands(sim).contains(QStringLiteral("Q001?")));
 }
 
+// 25 data blocks leave no slot for the tests and sequences: they are reported and not read,
+// and nothing is written beyond the last slot.
+TEST_F(FileTransfer, TwentyFiveDataBlocksLeaveNoSlotForTestsAndSequences) {
+  QByteArray text = "[MAIN]\r\nVersion=1\r\n[ZT77]\r\nntest=t,s\r\n";
+  for (int k = 1; k <= 25; ++k)
+    text += "Data" + QByteArray::number(k) + "=" + QByteArray(1, char('a' + k)) + "000\r\n";
+  const QString ini = file("zerl.ini");
+  writeFile(ini, text);
+  instrumentState().ZerlIniPath = ini;
+  QList<QByteArray> store;
+  for (int k = 1; k <= 25; ++k) store << QByteArray(1, char('a' + k)) + "000x" + QByteArray::number(k);
+  store << "B001a1" << "C001a1";
+  zerlsim::Simulator sim;
+  sim.addInstrument(instrument(1, "a\"ZT770\"t1s1", store));
+  tcpDevice(2, sim.listenTcp(0));
+  CurrentDevice() = 2;
+  const QString path = file("full.tav");
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
+  SaveInstrumentToFile();
+  EXPECT_EQ(dialogs.messages(),
+            QStringList{QStringLiteral("ZERL.INI lists 25 data blocks: the tests are not read.\r\n"
+                                       "ZERL.INI lists 25 data blocks: the sequences are not read.")});
+  const QList<QByteArray> lines = readAll(path).split('\n');
+  EXPECT_EQ(lines.size(), 4 + 25 + 1);
+  EXPECT_EQ(lines[4 + 24], QByteArray("z000x25\r"));
+  EXPECT_FALSE(commands(sim).contains(QStringLiteral("B001?")));
+}
+
 TEST_F(FileTransfer, WithoutAValidDefinitionFileReadStopsAndSetGoesOn) {
   const QString path = file("a.tav");
   readA(path);
