@@ -16,8 +16,14 @@ qint16 setInUse() {
 float repeatTimeOf(int n) { return appState().UserButtons[size_t(n - 1)].RepeatTime[size_t(setInUse())]; }
 } // namespace
 
+bool UserButtonSender::busBusy() const {
+  // The main window's own operations, and an exchange of any other window whose wait is
+  // delivering this request: a raw write would land in the middle of its frame.
+  return m_host.busOperationRunning() || commsState().ExchangeActive;
+}
+
 bool UserButtonSender::SendUserButton(int n) {
-  if (n < 1 || n > 4 || m_sending || m_host.busOperationRunning()) return false;
+  if (n < 1 || n > 4 || m_sending || busBusy()) return false;
   m_sending = true;
 
   m_host.disableControls();
@@ -84,10 +90,13 @@ void UserButtonSender::ServiceInsertEnter() {
   AppState &st = appState();
   if (!st.InsertEnterPending) return;
   if (repeating()) {
-    st.InsertEnterPending = false; // the running repeat sends the new value next
+    // Folded into the running repeat: its next pass sends, with the new insert value, as soon
+    // as the exchange under way (if any) is over.
+    st.InsertEnterPending = false;
+    m_schedule.requestNow();
     return;
   }
-  if (m_sending || m_host.busOperationRunning()) return; // held until the bus is free
+  if (m_sending || busBusy()) return; // held until the bus is free
   st.InsertEnterPending = false;
   SendUserButton(st.UserButtonIndex >= 1 && st.UserButtonIndex <= 4 ? st.UserButtonIndex : 1);
 }

@@ -37,6 +37,9 @@ public:
   void setPeriod(qint32 periodMs) { m_period = periodMs; }
   // Delivers the ticks that fell up to nowMs.
   void advance(quint32 nowMs);
+  // A send due at the next pass, outside the ticks (the insert box's Enter during a repeat);
+  // the ticks keep their times.
+  void requestNow() { m_due = m_armed || m_due; }
   // True once when a send is due.
   bool takeDue();
   bool due() const { return m_due; }
@@ -93,9 +96,9 @@ public:
   bool SendUserButton(int n);
   // End pressed: the loop leaves after its current pass.
   void EndRepeat();
-  // The insert box's Enter, from tmrCtrlN: sends when the bus is free; while this button's repeat
-  // runs the request is folded into it (its next send reads the new insert value); while any
-  // other bus operation runs it waits.
+  // The insert box's Enter, from tmrCtrlN: sends when the bus is free; while a repeat runs the
+  // request is folded into it (its next pass sends at once, with the new insert value); while
+  // any other bus operation or exchange runs it waits.
   void ServiceInsertEnter();
 
   bool sending() const { return m_sending; }
@@ -105,6 +108,7 @@ public:
 
 private:
   void sendOnce(int n);
+  bool busBusy() const;
 
   UserButtonHost &m_host;
   UserButtonLink &m_link;

@@ -1,5 +1,7 @@
 #include "platform/cRegistry.h"
 
+#include "platform/Pump.h"
+
 #include "platform/ComMap.h"
 #include "platform/Regional.h"
 #include "platform/SettingsStore.h"
@@ -326,12 +328,32 @@ std::optional<HiveValue> serialPortValue(const QString &name) {
   const QMap<int, QString> mapped = ComPortMap();
   for (auto it = mapped.cbegin(); it != mapped.cend(); ++it) {
     const QString com = QStringLiteral("COM%1").arg(it.key());
-    if (com.compare(name, Qt::CaseInsensitive) == 0) return textValue(com, com);
+    if (com.compare(name, Qt::CaseInsensitive) == 0 && QFileInfo::exists(it.value()))
+      return textValue(com, com);
   }
   if (name.startsWith(QLatin1String("/dev/")) && !mapped.values().contains(name) &&
       QFileInfo::exists(name))
     return textValue(name, name);
   return std::nullopt;
+}
+
+// The system's port scan takes milliseconds and the setup dialog polls the list every 100 ms,
+// so one scan serves the reads of the next half second.
+QStringList detectedSerialPorts() {
+  struct Scan {
+    bool done = false;
+    quint32 at = 0;
+    QStringList ports;
+  };
+  static Scan last;
+  if (!last.done || ElapsedMs(qint32(last.at)) >= 500) {
+    last.ports.clear();
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+      last.ports << info.systemLocation();
+    last.at = GetTickMs();
+    last.done = true;
+  }
+  return last.ports;
 }
 
 std::optional<QList<HiveValue>> computedValues(quint32 root, const QString &path) {
@@ -340,13 +362,17 @@ std::optional<QList<HiveValue>> computedValues(quint32 root, const QString &path
     const QMap<int, QString> mapped = ComPortMap();
     QSet<QString> mappedPaths;
     for (auto it = mapped.cbegin(); it != mapped.cend(); ++it) {
+      mappedPaths.insert(QFileInfo(it.value()).canonicalFilePath());
+      mappedPaths.insert(it.value());
+      // A mapped adapter that is unplugged is no port of the machine: it leaves the list, and
+      // comes back when it is plugged in again.
+      if (!QFileInfo::exists(it.value())) continue;
       const QString com = QStringLiteral("COM%1").arg(it.key());
       out.append(textValue(com, com));
-      mappedPaths.insert(it.value());
     }
     QStringList detected;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-      if (!mappedPaths.contains(info.systemLocation())) detected << info.systemLocation();
+    for (const QString &dev : detectedSerialPorts())
+      if (!mappedPaths.contains(dev)) detected << dev;
     detected.sort();
     detected.removeDuplicates();
     for (const QString &dev : detected)

@@ -205,3 +205,32 @@ TEST_F(ImportFixture, LayoutSetTimeoutAndTwoWireAreRangeChecked) {
   }
   EXPECT_TRUE(boxes.calls.isEmpty());
 }
+
+// ---- Into the running program's device table ----------------------------------------------
+#include "comms/CommsState.h"
+#include "mainwindow/LiveImportTarget.h"
+
+TEST_F(ImportFixture, DeviceStringsReachTheDeviceTableAndMalformedOnesAreReported) {
+  resetDeviceState();
+  resetCommsState();
+  Devices()[4].Description = QStringLiteral("Kept");
+  const QString path = write(QStringLiteral("[Zerl]\nVersion=1\n[Startup]\nDevice03=Oven,4,2,3,0,1\n"
+                                            "Device07=Broken,1,2\ntimeout=2500\nRS485-2W=1\n"));
+  ImportSettingsFile(path);
+  const DeviceConfig &oven = Devices()[2];
+  EXPECT_EQ(oven.Description, QStringLiteral("Oven"));
+  EXPECT_EQ(oven.BusId, 4);
+  EXPECT_EQ(oven.ComPort, 2);
+  EXPECT_EQ(oven.BaudIndex, 3);
+  EXPECT_EQ(oven.LogFlag, 1);
+  EXPECT_FALSE(oven.UseTcp);
+  EXPECT_EQ(oven.IpAddress, QString::fromLatin1(DefaultInstrumentIp));
+  EXPECT_EQ(oven.TcpPort, kDefaultTcpPort);
+  EXPECT_EQ(Devices()[4].Description, QStringLiteral("Kept")); // no key: unchanged
+  EXPECT_EQ(commsState().CommsTimeoutMs, 2500);
+  EXPECT_TRUE(commsState().Rs485TwoWire);
+  // The malformed string gave its device the defaults, and the user is told once.
+  EXPECT_EQ(Devices()[6].Description, QStringLiteral("Device 7"));
+  ASSERT_EQ(boxes.messages().size(), 1);
+  EXPECT_TRUE(boxes.messages()[0].contains(QStringLiteral("Device07")));
+}

@@ -293,4 +293,103 @@ TEST_F(SendMultiSimFixture, EndInMidFileSendsNoFurtherLine) {
   EXPECT_TRUE(b.frames().isEmpty());
   EXPECT_EQ(CurrentDevice(), 2);
 }
+
+// ---- Through the main window's Tools menu --------------------------------------------------
+#include "MainWindowFixture.h"
+#include "mainwindow/Form1.h"
+#include "mainwindow/Form1Controls.h"
+#include "mainwindow/MainWindowState.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+
+TEST_F(SendMultiSimFixture, ClosedWhileSendingTheMainWindowShowsTheDeviceLeftCurrent) {
+  form.reset();
+  const quint16 portA = a.tcpPorts().value(0), portB = b.tcpPorts().value(0);
+  const QString app = QStringLiteral("Zerl"), startup = QStringLiteral("Startup");
+  SaveSetting(app, startup, QStringLiteral("Device03"), QStringLiteral("A,1,1,3,0,0,True,127.0.0.1,%1").arg(portA));
+  SaveSetting(app, startup, QStringLiteral("Device20"), QStringLiteral("B,1,1,3,0,0,True,127.0.0.1,%1").arg(portB));
+  SaveSetting(app, startup, QStringLiteral("CurrentDevice"), QStringLiteral("0"));
+  QString ticks(32, QLatin1Char('0'));
+  ticks[2] = ticks[19] = QLatin1Char('1');
+  SaveSetting(app, startup, QStringLiteral("SendMulti"), ticks);
+  a.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 0, "T", -1, 60));
+
+  resetMainWindowState();
+  WireTools();
+  test::TempRuntimeDir runtime;
+  Form1 f;
+  f.setEndProcess([] {});
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  ASSERT_EQ(f.cbDevice()->currentIndex(), 0);
+  const QString file = dir.filePath(QStringLiteral("bench.tav")); // written by the fixture
+  QPointer<frmSendMulti> sender;
+  int linesAtClose = -1;
+  QTimer::singleShot(100, [&] {
+    sender = f.findChild<frmSendMulti *>();
+    ASSERT_TRUE(sender);
+    sender->SendFilePath = file;
+    sender->cmdStart()->click(); // runs the sending loop until the close below has acted
+  });
+  QTimer::singleShot(300, [&] {
+    linesAtClose = settingFrames(a);
+    sender->close();
+    EXPECT_TRUE(sender->isVisible()); // not while a line is on its way
+  });
+  f.mnuTools()->findChild<QAction *>(QStringLiteral("SetupMulti"))->trigger();
+
+  // Closing acted as End: device 3's file stopped, device 20 was never started.
+  ASSERT_GE(linesAtClose, 1);
+  EXPECT_LE(settingFrames(a), linesAtClose + 1);
+  EXPECT_LT(settingFrames(a), 10);
+  EXPECT_TRUE(b.frames().isEmpty());
+  EXPECT_TRUE(sender.isNull() || !sender->isVisible());
+  EXPECT_FALSE(appState().CommsBusy);
+  // The main window is back and agrees with the device the sender left current.
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(CurrentDevice(), 2);
+  EXPECT_EQ(f.cbDevice()->currentIndex(), 2);
+  EXPECT_EQ(f.txtCurrentPort()->text(), QStringLiteral("127.0.0.1:%1").arg(portA));
+  EXPECT_TRUE(f.button("cmdReadInstrument")->isEnabled());
+  f.Form_Unload();
+  resetMainWindowState();
+}
 #endif
+
+// ---- Opened from the main window ----------------------------------------------------------
+#include "MainWindowFixture.h"
+
+#include <QAction>
+#include <QMenu>
+
+TEST_F(SendMultiFixture, OpenedFromTheToolsMenuAndAwaited) {
+  resetMainWindowState();
+  WireTools();
+  test::TempRuntimeDir runtime;
+  Form1 f;
+  f.setEndProcess([] {});
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  QAction *item = f.mnuTools()->findChild<QAction *>(QStringLiteral("SetupMulti"));
+  ASSERT_TRUE(item && item->isEnabled());
+  bool mainHidden = false;
+  QPoint senderAt;
+  QTimer::singleShot(100, [&] {
+    auto *sender = f.findChild<frmSendMulti *>();
+    ASSERT_TRUE(sender && sender->isVisible());
+    mainHidden = !f.isVisible();
+    sender->Check1(31)->setChecked(true);
+    sender->move(sender->pos() + QPoint(30, 20));
+    senderAt = sender->pos();
+    sender->cmdExit()->click();
+  });
+  item->trigger();
+  EXPECT_TRUE(mainHidden);
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.pos(), senderAt); // the main window comes back where the sender was
+  EXPECT_FALSE(appState().ChildFormOpen);
+  EXPECT_EQ(stored().right(1), QStringLiteral("1"));
+  f.Form_Unload();
+  resetMainWindowState();
+}

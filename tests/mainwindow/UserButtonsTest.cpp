@@ -406,22 +406,45 @@ TEST_F(SendLoopFixture, NoSecondFrameBeforeTheFirstReply) {
   host.busy = false;
   ASSERT_TRUE(pumpUntil([&] { return sim.frames().size() == 1 && !sender.sending(); }, 3000));
 
-  // During a repeat the Enter is folded into it: its next send reads the new insert value.
+  // During a repeat the Enter is folded into it: the next pass sends the new insert value as
+  // soon as the exchange under way is over, without waiting for the (long) period.
   sim.clearRecord();
-  define(1, QStringLiteral("M00^N^E"), 0.25f, QStringLiteral("0"));
+  define(1, QStringLiteral("M00^N^E"), 5.0f, QStringLiteral("0"));
   QTimer::singleShot(100, [&] {
     appState().UserButtons[0].InsertValue[1] = QStringLiteral("1");
     appState().InsertEnterPending = true;
   });
   QTimer::singleShot(1000, [&] { sender.EndRepeat(); });
   ASSERT_TRUE(sender.SendUserButton(1));
-  ctrlN.stop();
   EXPECT_FALSE(appState().InsertEnterPending);
   const auto rep = sim.frames();
-  ASSERT_GE(rep.size(), 2);
+  ASSERT_EQ(rep.size(), 2);
   EXPECT_EQ(rep[0].command, QByteArray("M000\x05"));
   EXPECT_EQ(rep[1].command, QByteArray("M001\x05"));
-  for (int i = 1; i < rep.size(); ++i) EXPECT_GE(rep[i].timeMs - rep[i - 1].timeMs, 290);
+  EXPECT_GE(rep[1].timeMs - rep[0].timeMs, 290);
+  EXPECT_LT(rep[1].timeMs - rep[0].timeMs, 700);
+
+  // An exchange of another window (a tool polling the instrument) whose wait delivers a press
+  // of a raw-sending button and the insert box's Enter: the press is refused, so no raw bytes
+  // land inside its frame, and the Enter waits for the exchange to end.
+  sim.clearRecord();
+  define(2, QStringLiteral("RAW<0d>"));
+  define(1, QStringLiteral("M000^E"));
+  bool pressRefused = false;
+  QTimer::singleShot(50, [&] {
+    pressRefused = !sender.SendUserButton(2);
+    appState().InsertEnterPending = true;
+  });
+  commsState().CommandText = QStringLiteral("M000") + QChar(5);
+  qint16 device = 0;
+  ZerlTransact(device);
+  EXPECT_EQ(commsState().CommsError, CommsOk);
+  EXPECT_TRUE(pressRefused);
+  ASSERT_TRUE(pumpUntil([&] { return sim.frames().size() == 2 && !sender.sending(); }, 3000));
+  ctrlN.stop();
+  const auto both = sim.frames();
+  EXPECT_GE(both[1].timeMs - both[0].timeMs, 290);
+  EXPECT_EQ(sim.received(), both[0].bytes + both[1].bytes); // nothing else on the line
 }
 #endif
 
@@ -642,5 +665,94 @@ TEST_F(MainWindowButtonsTest, ButtonsSendAndTheDroppedSettingsTakeEffect) {
   EXPECT_EQ(commsState().CommsTimeoutMs, 2500);
   EXPECT_EQ(setting("timeout"), QStringLiteral("2500"));
   EXPECT_TRUE(dialogs.calls.isEmpty());
+}
+#endif
+
+#ifdef ZERL_HAVE_SIM
+#include <QMimeData>
+#include <QUrl>
+
+TEST_F(MainWindowButtonsTest, ARepeatHoldsOffTheOtherBusOperationsAndFollowsTheDialog) {
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  sim.setStoreEntry(7, "M001", "a3");
+  // Every reply takes 100 ms, so a second frame before the first reply would show in the gaps.
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 0, {}, -1, 100));
+  auto sendKey = [](QWidget *w, int k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+  };
+
+  // The button is defined in its dialog, as at the bench.
+  MyButton *status = f.btnUser(2);
+  click(status, Qt::RightButton);
+  auto *dialog = f.findChild<frmSetButtons *>();
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  dialog->commandBox()->setText(QStringLiteral("M00^N^E"));
+  dialog->insertBox()->setText(QStringLiteral("0"));
+  dialog->repeatBox()->setText(QStringLiteral("0.25"));
+  sendKey(dialog->repeatBox(), Qt::Key_Return);
+  ASSERT_FLOAT_EQ(appState().UserButtons[2].RepeatTime[1], 0.25f);
+
+  QTemporaryDir dir;
+  const QString tav = dir.filePath(QStringLiteral("bench.tav"));
+  const QString ini = dir.filePath(QStringLiteral("bench.ini"));
+  for (const QString &path : {tav, ini}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(path == tav ? "I000a\"ZT640\"\r\nC000a1\r\n" : "[Zerl]\r\nVersion=1\r\n[Startup]\r\nbtnOption=0\r\n");
+  }
+  MyButton *end = f.button("cmdEndRepeat");
+  MyButton *read = f.button("cmdReadInstrument");
+  struct {
+    bool endUsable = false, othersDisabled = false, dropRefused = false;
+  } during;
+  QTimer::singleShot(400, [&] {
+    during.endUsable = end->isVisible() && end->isEnabled();
+    during.othersDisabled = !status->isEnabled() && !read->isEnabled() && !f.cbDevice()->isEnabled();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(tav)});
+    during.dropRefused = !f.acceptsDrop(&mime);
+    // Whatever still reaches the main window's bus operations is turned away.
+    f.handleDrop(tav);
+    f.handleDrop(ini);
+    f.cmdReadInstrument_Click();
+    f.cmdInstrument_Click();
+  });
+  // A new insert value and Enter in the dialog: taken by the running repeat.
+  QTimer::singleShot(600, [&] {
+    dialog->insertBox()->setText(QStringLiteral("1"));
+    sendKey(dialog->insertBox(), Qt::Key_Return);
+  });
+  QTimer::singleShot(1100, [&] { end->click(); });
+  click(status, Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return status->isEnabled() && !f.userButtons()->sender().sending(); }, 5000));
+
+  EXPECT_TRUE(during.endUsable);
+  EXPECT_TRUE(during.othersDisabled);
+  EXPECT_TRUE(during.dropRefused);
+  EXPECT_FALSE(end->isVisible());
+  EXPECT_TRUE(read->isEnabled());
+  EXPECT_TRUE(f.cbDevice()->isEnabled());
+  EXPECT_EQ(appState().UserButtonMode, 1); // the dropped settings were not taken
+  EXPECT_TRUE(dialogs.calls.isEmpty());
+
+  const auto frames = sim.frames();
+  ASSERT_GE(frames.size(), 4);
+  QByteArray all;
+  int firstNew = -1;
+  for (int i = 0; i < frames.size(); ++i) {
+    all += frames[i].bytes;
+    if (i > 0) EXPECT_GE(frames[i].timeMs - frames[i - 1].timeMs, 95) << i;
+    if (frames[i].command == QByteArray("M001\x05") && firstNew < 0) firstNew = i;
+    if (firstNew < 0) EXPECT_EQ(frames[i].command, QByteArray("M000\x05")) << i;
+    else EXPECT_EQ(frames[i].command, QByteArray("M001\x05")) << i;
+  }
+  EXPECT_GT(firstNew, 0);
+  EXPECT_EQ(sim.received(), all); // no identity query of the drop, nothing between the frames
+  // The repeat ended within one exchange of End.
+  EXPECT_LE(frames.back().timeMs - frames.front().timeMs, 1250);
 }
 #endif

@@ -229,22 +229,34 @@ TEST(cRegistry, AnotherComputerReadsAsDefault) {
 TEST(cRegistry, ComputedValues) {
   test::TempConfig cfg;
   QLocale old;
-  ASSERT_TRUE(SetComPortDevicePath(3, "/dev/pts/7"));
-  ASSERT_TRUE(SetComPortDevicePath(12, "/dev/ttyUSB4"));
+  // Stand-ins for two adapters; the second is unplugged at first.
+  const QString com3 = cfg.path() + "/ttyA", com12 = cfg.path() + "/ttyB";
+  QFile(com3).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(SetComPortDevicePath(3, com3));
+  ASSERT_TRUE(SetComPortDevicePath(12, com12));
   cRegistry serial = at(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
-  QStringList names;
-  qint32 count = 0;
-  ASSERT_TRUE(serial.EnumerateValues(names, count));
-  QStringList data;
-  for (const QString &n : names) {
-    serial.ValueKey = n;
-    serial.ValueType = REG_SZ;
-    data << serial.Value().toString();
-  }
+  auto listed = [&] {
+    QStringList names;
+    qint32 count = 0;
+    EXPECT_TRUE(serial.EnumerateValues(names, count));
+    QStringList data;
+    for (const QString &n : names) {
+      serial.ValueKey = n;
+      serial.ValueType = REG_SZ;
+      data << serial.Value().toString();
+    }
+    return data;
+  };
+  QStringList data = listed();
+  ASSERT_GE(data.size(), 1);
+  EXPECT_EQ(data.first(), "COM3") << data.join(' ').toStdString();
+  EXPECT_FALSE(data.contains("COM12")) << "an unplugged adapter is no port";
+  for (const QString &d : data.mid(1))
+    EXPECT_TRUE(d.startsWith("/dev/")) << d.toStdString();
+  QFile(com12).open(QIODevice::WriteOnly);
+  data = listed();
   ASSERT_GE(data.size(), 2);
   EXPECT_EQ(data.mid(0, 2), QStringList({"COM3", "COM12"})) << data.join(' ').toStdString();
-  for (const QString &d : data.mid(2))
-    EXPECT_TRUE(d.startsWith("/dev/")) << d.toStdString();
 
   struct Case {
     QLocale locale;

@@ -115,6 +115,7 @@ Instrument::Instrument() {
   m_handlers = {std::make_shared<IdentityHandler>(), std::make_shared<RejectDetailHandler>(),
                 std::make_shared<StoreQueryHandler>(), std::make_shared<StoreSettingHandler>(),
                 std::make_shared<OtherSettingHandler>()};
+  addLoggerHandlers(*this);
 }
 
 QByteArray Instrument::identityReply() const {

@@ -47,6 +47,10 @@ std::optional<QByteArray> taggedValue(const QByteArray &text, char tag);
 // Letter or symbol tag followed by three digits.
 bool isHead(const QByteArray &text);
 
+class Instrument;
+// The command families of the logger tools (LoggerHandlers.cpp), in front of the store.
+void addLoggerHandlers(Instrument &inst);
+
 class Instrument {
 public:
   Instrument();
@@ -61,6 +65,26 @@ public:
   QList<QByteArray> otherSettings;    // settings outside the store, verbatim, in order received
   QList<ValidationRule> rules;
   QByteArray lastRejectedTag; // one tag character, or empty
+
+  // Test-cycle results (the data logger's status and result queries): while one is pending,
+  // the status queries "M000" and "M001" answer their stored text + "d1"; "L001" answers the
+  // first pending result and "L000" acknowledges it (drops it).
+  QList<QByteArray> pendingResults;
+
+  // The instrument's own record store, served when `present`: "M007" status (and a fresh read
+  // from the first record), "U001" the next record (NAK after the last), "M008" recount,
+  // "J001" erase.
+  struct RecordStore {
+    bool present = false;
+    QList<QByteArray> records;
+    int next = 0;
+    QByteArray kind = "1";     // tag e: "2" enhanced, "3" read/erase only at standby
+    QByteArray percent = "12.5"; // tag c
+    QByteArray nearlyFull = "1"; // tag b
+    bool standby = true;       // tag f
+    QList<bool> standbyAnswers; // consumed one per "M007" before `standby` applies
+    QList<QByteArray> addOnRecount; // appended to the records by the next "M008"
+  } recordStore;
 
   QByteArray identityReply() const;
   void setEntry(const QByteArray &head, const QByteArray &text);

@@ -1,0 +1,195 @@
+// The data logger's pure rules: the drift-free scheduler, log file naming, the conditional
+// status test, the display's length rule and the line prefix.
+#include "automation/DataLoggerRun.h"
+#include "automation/LogFileTable.h"
+#include "common/AppState.h"
+#include "config/DeviceTable.h"
+#include "platform/Pump.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zerl;
+
+TEST(DataLoggerSchedule, TicksAdvanceTheReferenceByWholePeriods) {
+  // A table of scheduler ticks on the millisecond clock: (clock at the tick, poll due?, ref after).
+  struct Tick {
+    quint32 clock;
+    bool due;
+    qint32 ref;
+  };
+  const Tick ticks[] = {
+      {1010, false, 1000}, {1490, false, 1000}, {1499, false, 1000},
+      {1503, true, 1500},  // due a little late: the reference stays on the grid
+      {1513, false, 1500}, {2000, true, 2000},
+      // A stall of several periods: each tick catches up one period, then the grid holds.
+      {3610, true, 2500},  {3620, true, 3000},  {3630, true, 3500},  {3640, false, 3500},
+      {3990, false, 3500}, {4000, true, 4000},
+  };
+  quint32 clock = 1000;
+  setTickSource([&] { return clock; });
+  DataLoggerRun run;
+  run.PollPeriodMs = 500;
+  run.ScheduleRef = 1000;
+  for (const Tick &t : ticks) {
+    clock = t.clock;
+    run.PollDue = false;
+    run.tmrStatus_Timer();
+    EXPECT_EQ(run.PollDue, t.due) << "clock " << t.clock;
+    EXPECT_EQ(run.ScheduleRef, t.ref) << "clock " << t.clock;
+  }
+  setTickSource({});
+}
+
+TEST(DataLoggerSchedule, HoursOfPollsKeepTheirGridAcrossTheClockWrap) {
+  // 10 ms ticks for 3 hours of a 1.5 s period, through the 31-bit clock's wrap: every poll falls
+  // on its grid point (no drift), once per period.
+  const qint32 period = 1500;
+  qint32 ref = 2147483647 - 3600 * 1000; // the clock wraps one hour in
+  qint64 trueTime = ref;                 // time without the wrap
+  int polls = 0;
+  for (int i = 1; i <= 3 * 3600 * 100 + 2; ++i) {
+    trueTime += 10;
+    const qint32 clock = qint32(trueTime % 2147483648LL);
+    qint64 d = qint64(clock) - ref;
+    const qint32 elapsed = d < 0 ? qint32((d & 0x7FFFFFFF) + 1) : qint32(d);
+    if (ScheduleTick(ref, period, elapsed)) {
+      ++polls;
+      // The wrap costs the reference one millisecond once (the clock's own correction).
+      const qint64 onGrid = (qint64(2147483647 - 3600 * 1000) + qint64(polls) * period) % 2147483648LL;
+      const qint64 off = std::abs(qint64(ref) - onGrid);
+      EXPECT_LE(std::min(off, 2147483648LL - off), 1) << "poll " << polls;
+      EXPECT_LT(elapsed - period, 10) << "poll " << polls;
+    }
+  }
+  EXPECT_EQ(polls, 3 * 3600 * 1000 / period);
+}
+
+TEST(DataLoggerSchedule, StartAndResetCountersCountTenthsOfSeconds) {
+  DataLoggerRun run;
+  run.StartTicks = 3;
+  run.ResetTicks = 2;
+  run.tmrReset.start();
+  std::string starts;
+  for (int i = 0; i < 7; ++i) {
+    run.tmrStart_Timer();
+    starts += run.StartDue ? 'S' : '.';
+    run.StartDue = false;
+  }
+  EXPECT_EQ(starts, "..S..S."); // repeats every interval
+  run.tmrReset_Timer();
+  EXPECT_FALSE(run.ResetDue);
+  run.tmrReset_Timer();
+  EXPECT_TRUE(run.ResetDue); // once per start: the timer stops
+  EXPECT_FALSE(run.tmrReset.isActive());
+}
+
+TEST(LogFileNaming, TitlesPathsAndPatterns) {
+  struct Case {
+    const char *title;
+    const char *base, *ext;
+  };
+  for (const Case &c : {Case{"a.b.csv", "a.b", ".csv"}, Case{"log", "log", ""}, Case{"x", "x", ""},
+                        Case{".csv", "", ".csv"}, Case{"run.", "run", "."}}) {
+    const LogFileName n = SplitLogFileTitle(QString::fromLatin1(c.title));
+    EXPECT_EQ(n.base, QString::fromLatin1(c.base)) << c.title;
+    EXPECT_EQ(n.ext, QString::fromLatin1(c.ext)) << c.title;
+  }
+  const LogFileName n{QStringLiteral("oven"), QStringLiteral(".csv")};
+  const QString stamp = LogFileDateStamp(QDate(2026, 3, 7));
+  EXPECT_EQ(stamp, QStringLiteral("_20260307"));
+  EXPECT_EQ(BuildLogFilePath(QStringLiteral("/data/logs"), n, stamp, 4), QStringLiteral("/data/logs/oven_20260307_05.csv"));
+  EXPECT_EQ(BuildLogFilePath(QStringLiteral("/data/logs/"), n, QString(), 31), QStringLiteral("/data/logs/oven_32.csv"));
+  EXPECT_EQ(BuildLogFilePath(QStringLiteral("/data"), n, QString(), -1), QStringLiteral("/data/oven.csv"));
+  EXPECT_EQ(LogFilePattern(n, true, true), QStringLiteral("oven_yyyymmdd_nn.csv"));
+  EXPECT_EQ(LogFilePattern(n, false, false), QStringLiteral("oven.csv"));
+  EXPECT_EQ(LogFilePattern({QString(), QStringLiteral(".csv")}, true, true), QString());
+}
+
+TEST(LogFileNaming, NumberedFilesAppendAndKeepWhatWasThere) {
+  resetLogFileTable();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("x.csv"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old\r\n");
+  }
+  const qint16 n = FreeLogFileNumber();
+  ASSERT_TRUE(OpenLogFileNumber(n, path));
+  EXPECT_NE(FreeLogFileNumber(), n);
+  EXPECT_TRUE(WriteLogFileText(n, QStringLiteral("new\r\n")));
+  // Written through at once: another reader sees it while the file is still open.
+  QFile r(path);
+  ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+  EXPECT_EQ(r.readAll(), QByteArray("old\r\nnew\r\n"));
+  CloseLogFileNumber(n);
+  EXPECT_FALSE(WriteLogFileText(n, QStringLiteral("lost")));
+  QString error;
+  EXPECT_FALSE(OpenLogFileNumber(n, dir.filePath(QStringLiteral("no/such/dir/x.csv")), &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(OneLogLine(QStringLiteral("a\r\nb\rc")), QStringLiteral("a  b c"));
+}
+
+TEST(DataLoggerRules, ConditionalStatusTest) {
+  struct Case {
+    const char *reply, *tag;
+    int condition;
+    const char *value;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"a1b2c3", "b", 3, "5", false}, {"a1b7c3", "b", 3, "5", true},  {"a1b5", "b", 3, "5", true},
+      {"a1b5", "b", 4, "5", false},   {"a1b5", "b", 0, "5.5", true},  {"a1b5", "b", 1, "5", true},
+      {"a1b5", "b", 2, "5", true},    {"a1b5", "b", 5, "5", false},   {"a1b2.5", "b", 2, "2.5", true},
+      {"a1B9b2", "B", 2, "9", true},  // tags are case-sensitive
+      {"a1b2", "", 2, "7", true},     // no tag: always logged
+      {"a1b2", "b", -1, "7", true},   // no operator chosen
+      {"a1b2", "x", 2, "0", true},    // an absent field reads 0
+      {"Error : Time out", "b", 3, "1", false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(StatusTestPasses(QString::fromLatin1(c.reply), QString::fromLatin1(c.tag), c.condition,
+                               QString::fromLatin1(c.value)),
+              c.passes)
+        << c.reply << " " << c.tag << " " << c.condition << " " << c.value;
+}
+
+TEST(DataLoggerRules, DisplayKeepsItsLastLinesWithinTheMaximum) {
+  DataLoggerRun run;
+  QString shown;
+  run.showDisplay = [&](const QString &b) { shown = b; };
+  for (int i = 0; i < 1000; ++i) run.AppendToDisplay(QStringLiteral("\r\nline %1 abcdefgh").arg(i, 4, 10, QLatin1Char('0')));
+  EXPECT_LE(run.DisplayBuffer.size(), DataLoggerRun::kDisplayMaxLength);
+  EXPECT_TRUE(run.DisplayBuffer.startsWith(QStringLiteral("line "))) << run.DisplayBuffer.left(20).toStdString();
+  EXPECT_TRUE(run.DisplayBuffer.endsWith(QStringLiteral("line 0999 abcdefgh")));
+  EXPECT_EQ(shown, run.DisplayBuffer);
+  run.ClearDisplay();
+  EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST(DataLoggerRules, LinePrefixInRegionalForm) {
+  resetAppState();
+  resetDeviceState();
+  const QLocale old;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  appState().CsvListSeparator = QStringLiteral(";");
+  Devices()[6].BusId = 107;
+  DataLoggerRun run;
+  run.now = [] { return QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)); };
+  struct Case {
+    bool date, time, address;
+    const char *prefix;
+  };
+  for (const Case &c : {Case{true, true, true, "31.12.26;23:59:58;07;"}, Case{false, false, true, "07;"},
+                        Case{true, false, false, "31.12.26;"}, Case{false, false, false, ""}}) {
+    run.options.LogDate = c.date;
+    run.options.LogTime = c.time;
+    run.options.LogAddress = c.address;
+    run.BuildLinePrefix(6);
+    EXPECT_EQ(run.LinePrefix, QString::fromLatin1(c.prefix));
+  }
+  QLocale::setDefault(old);
+}
