@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindowState.h"
 
+#include "automation/frmLogging.h"
+
 #include "mainwindow/Form1.h"
 #include "mainwindow/LiveImportTarget.h"
 #include "mainwindow/frmSendMulti.h"
@@ -15,6 +17,11 @@ void WireTools() {
   ToolOpeners &t = mainWindowState().tools;
   t.sendMulti = [](QWidget *mainWindow) -> QWidget * {
     auto *w = new frmSendMulti(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
+  t.dataLogger = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frmLogging(mainWindow);
     w->openHelp = [](int context) { ShowHelp(context); };
     return w;
   };
