@@ -3,7 +3,7 @@
 #   scripts/fuzz.sh SECONDS [-runs N] [-j JOBS] [TARGET...]
 # Each target runs for SECONDS (or N executions, whichever comes first), JOBS targets at a time
 # (default 4), on its corpus in build/fuzz/corpus/TARGET, which is kept between runs and seeded
-# from fuzz/seeds/TARGET and the project's own fixtures. A crash, leak or undefined behaviour
+# from fuzz/seeds/ and the project's own fixtures. A crash, leak or undefined behaviour
 # fails the run; the input is left in build/fuzz/artifacts/. The figures of each run are shown at
 # the end.
 set -euo pipefail
@@ -31,7 +31,8 @@ CXX=${ZERL_FUZZ_CXX:-clang++-14}
 command -v "$CXX" >/dev/null || { echo "fuzz: $CXX not found (scripts/setup.sh installs it)" >&2; exit 1; }
 out=build/fuzz
 cmake -S fuzz -B "$out" -G Ninja -DCMAKE_CXX_COMPILER="$CXX" >/dev/null
-cmake --build "$out" -j "$(nproc)" >/dev/null || cmake --build "$out" -j 1
+jobs_build=$(nproc); [ "$jobs_build" -gt 6 ] && jobs_build=6
+cmake --build "$out" -j "$jobs_build" >/dev/null || cmake --build "$out" -j 1
 
 if [ ${#targets[@]} -eq 0 ]; then
   for t in "$out"/fuzz_*; do
@@ -40,14 +41,15 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets built" >&2; exit 1; }
 
-# Fixtures that make good seeds, per target (the files of fuzz/seeds/TARGET come on top).
+# Fixtures that make good seeds, per target (the files of fuzz/seeds/NAME, NAME being the
+# target without "fuzz_", come on top).
 fixtures() {
   case $1 in
     fuzz_ini) echo tests/fixtures/ini/* data/zerl.ini tools/zerl-sim/instruments/*.zsim \
-                   tests/fixtures/templates/* fuzz/seeds/import/* ;;
-    fuzz_datafile) echo tests/fixtures/files/* tools/zerl-sim/instruments/*.tav ;;
+                   tests/fixtures/editor/*.ini fuzz/seeds/import/* ;;
+    fuzz_datafile) echo tests/fixtures/files/* tests/fixtures/editor/*.tav tools/zerl-sim/instruments/*.tav ;;
     fuzz_import) echo tests/fixtures/ini/* ;;
-    fuzz_template) echo tests/fixtures/templates/* ;;
+    fuzz_template) echo tests/fixtures/editor/*.ini ;;
   esac
 }
 
@@ -57,7 +59,7 @@ run_one() {
   mkdir -p "$corpus"
   rm -rf "$seeds"
   mkdir -p "$seeds"
-  [ -d "fuzz/seeds/$t" ] && cp -r "fuzz/seeds/$t/." "$seeds/"
+  [ -d "fuzz/seeds/${t#fuzz_}" ] && cp -r "fuzz/seeds/${t#fuzz_}/." "$seeds/"
   for f in $(fixtures "$t"); do
     [ -f "$f" ] && cp "$f" "$seeds/$(echo "$f" | tr / _)"
   done

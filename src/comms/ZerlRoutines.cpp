@@ -320,12 +320,20 @@ void ZerlTransact(qint16 &device) {
 
   QTimer &timer = host.CommsTimer();
   int tries = 0;
+  bool timedOut = false;
   for (;;) {
     if (!OpenDevice(device)) {
       s.CommsError = CommsPortError;
       return;
     }
     clearReceiveState();
+    if (!tcp) {
+      // What reached the line since the last reply (the second copy of a late reply, a tail of
+      // garbage) cannot answer this request; left there, it would pass for its reply. (A
+      // socket is closed on a time-out, so no late reply survives on it.)
+      const QByteArray stale = host.MSComm1(deviceState().CurrentComPort).DiscardInput();
+      if (!stale.isEmpty() && s.CommsLogOpen) host.writeCommsLog(stale);
+    }
 
     // Send.
     bool sent = false;
@@ -411,6 +419,7 @@ void ZerlTransact(qint16 &device) {
       s.StatGeneralErrors++;
       break;
     }
+    if (s.CommsError == CommsTimeout) timedOut = true;
     if (s.CommsError == CommsOk || tries > s.ActiveRetries) break;
   }
 
@@ -421,6 +430,16 @@ void ZerlTransact(qint16 &device) {
   s.TxnAverageMs = qint32(std::nearbyint(double(s.TxnTotalMs) / double(s.TxnCount)));
   if (s.TxnLastMs < s.TxnMinMs) s.TxnMinMs = s.TxnLastMs;
   if (s.TxnLastMs > s.TxnMaxMs) s.TxnMaxMs = s.TxnLastMs;
+
+  if (timedOut && !tcp && s.CommsError == CommsOk) {
+    // The reply that ended this exchange may be the late one of a try that timed out; the
+    // instrument's answer to the last try is then still to come. It is given one reply
+    // time-out to arrive and is dropped (the exchange is complete, and the next one discards
+    // what is left), so that it never passes for the reply to the next request.
+    const qint32 keep = s.CommsError;
+    pumpFor(commsTimeout());
+    s.CommsError = keep;
+  }
 
   if (s.CommsError != CommsOk && s.CommsError != CommsNak) CloseDevice(device);
 }

@@ -151,16 +151,13 @@ bool ParseDeviceString(int index, const QString &text, QString *why) {
 QString DeviceString(const DeviceConfig &d) {
   QString desc = d.Description;
   desc.replace(QLatin1Char(','), QLatin1Char(';'));
+  // In one pass: a "%1" in the description or the address is text, not a place for the next
+  // field.
   return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
-      .arg(desc)
-      .arg(d.BusId)
-      .arg(d.ComPort)
-      .arg(d.BaudIndex)
-      .arg(d.DataParityIndex)
-      .arg(d.LogFlag)
-      .arg(d.UseTcp ? QStringLiteral("True") : QStringLiteral("False"))
-      .arg(d.IpAddress)
-      .arg(d.TcpPort);
+      .arg(desc, QString::number(d.BusId), QString::number(d.ComPort),
+           QString::number(d.BaudIndex), QString::number(d.DataParityIndex),
+           QString::number(d.LogFlag), d.UseTcp ? QStringLiteral("True") : QStringLiteral("False"),
+           d.IpAddress, QString::number(d.TcpPort));
 }
 
 QStringList LoadDeviceTable(bool report) {

@@ -184,6 +184,26 @@ TEST_F(DeviceTableTest, WriterStoresNineFieldsAndReplacesCommasInTheTableToo) {
   EXPECT_EQ(CurrentDevice(), 2);
 }
 
+TEST_F(DeviceTableTest, PercentSignsInTheTextFieldsAreStoredAsTheyAre) {
+  // A "%1" in a text field once took the place of the next field when the string was built.
+  DeviceConfig d = DefaultDevice(4);
+  d.Description = QStringLiteral("Rig %1 at 100%");
+  d.BusId = 7;
+  d.ComPort = 2;
+  d.IpAddress = QStringLiteral("%2%9");
+  d.TcpPort = 4004;
+  EXPECT_EQ(DeviceString(d), QStringLiteral("Rig %1 at 100%,7,2,3,0,0,False,%2%9,4004"));
+  Devices()[3] = d;
+  SaveDeviceTable();
+  resetDeviceState();
+  EXPECT_TRUE(LoadDeviceTable().isEmpty());
+  EXPECT_EQ(Devices()[3].Description, d.Description);
+  EXPECT_EQ(Devices()[3].BusId, 7);
+  EXPECT_EQ(Devices()[3].ComPort, 2);
+  EXPECT_EQ(Devices()[3].IpAddress, d.IpAddress);
+  EXPECT_EQ(Devices()[3].TcpPort, 4004);
+}
+
 TEST_F(DeviceTableTest, SecondInstanceUsesItsOwnSettings) {
   appState().SettingsAppName = QStringLiteral("Zerl2");
   SaveSetting(QStringLiteral("Zerl2"), QStringLiteral("Startup"), QStringLiteral("Device01"),

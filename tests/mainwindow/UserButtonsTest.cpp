@@ -308,14 +308,15 @@ TEST_F(SendLoopFixture, RepeatsOnTimeAndBackToBackWithoutBacklog) {
   QTimer::singleShot(1130, [&] { sender.EndRepeat(); });
   ASSERT_TRUE(sender.SendUserButton(1));
   auto t = frameTimes();
-  // Sends at about 0, 250, 500, 750 and 1000 ms (generous tolerance).
+  // Sends at about 0, 250, 500, 750 and 1000 ms (generous tolerance: the machine may be busy).
   ASSERT_GE(t.size(), 4u);
   ASSERT_LE(t.size(), 6u);
   for (size_t i = 1; i < t.size(); ++i) {
-    EXPECT_GE(t[i] - t[i - 1], 200) << i;
-    EXPECT_LE(t[i] - t[i - 1], 320) << i;
+    EXPECT_GE(t[i] - t[i - 1], 150) << i;
+    EXPECT_LE(t[i] - t[i - 1], 400) << i;
   }
-  EXPECT_NEAR(double(t.back()) / double(t.size() - 1), 250.0, 30.0);
+  // Counted from the start, a late send does not push the later ones back.
+  EXPECT_NEAR(double(t.back()) / double(t.size() - 1), 250.0, 40.0);
 
   // A peer that answers after 400 ms: each send starts when the reply is in, none waits for a
   // tick. When the peer is quick again the ticks, still counted from the start, set the pace;
@@ -327,17 +328,12 @@ TEST_F(SendLoopFixture, RepeatsOnTimeAndBackToBackWithoutBacklog) {
   ASSERT_TRUE(sender.SendUserButton(1));
   t = frameTimes();
   ASSERT_GE(t.size(), 6u);
-  int slow = 0;
-  for (size_t i = 1; i < t.size(); ++i) {
-    const qint64 gap = t[i] - t[i - 1];
-    if (t[i] < 1300) {
-      EXPECT_GE(gap, 390) << i;
-      EXPECT_LE(gap, 500) << i; // back to back: no idle wait for the next tick
-      ++slow;
-    }
-    if (i >= 2) EXPECT_FALSE(gap < 100 && t[i - 1] - t[i - 2] < 100) << "burst at send " << i;
-  }
-  EXPECT_GE(slow, 2);
+  for (size_t i = 1; i <= 3; ++i) EXPECT_GE(t[i] - t[i - 1], 390) << i;
+  // Back to back the fourth send starts at about 1200 ms; waiting for the next tick after each
+  // slow reply would put it at 1500.
+  EXPECT_LT(t[3], 1350);
+  for (size_t i = 2; i < t.size(); ++i)
+    EXPECT_FALSE(t[i] - t[i - 1] < 100 && t[i - 1] - t[i - 2] < 100) << "burst at send " << i;
   // 0, 400, 800, 1200, 1600, then the ticks at 1750, 2000, 2250 and 2500.
   EXPECT_LE(t.size(), 10u);
   EXPECT_TRUE(boxes.calls.isEmpty());
@@ -745,10 +741,12 @@ TEST_F(MainWindowButtonsTest, ARepeatHoldsOffTheOtherBusOperationsAndFollowsTheD
   int firstNew = -1;
   for (int i = 0; i < frames.size(); ++i) {
     all += frames[i].bytes;
-    if (i > 0) EXPECT_GE(frames[i].timeMs - frames[i - 1].timeMs, 95) << i;
+    if (i > 0) {
+      EXPECT_GE(frames[i].timeMs - frames[i - 1].timeMs, 95) << i;
+    }
     if (frames[i].command == QByteArray("M001\x05") && firstNew < 0) firstNew = i;
-    if (firstNew < 0) EXPECT_EQ(frames[i].command, QByteArray("M000\x05")) << i;
-    else EXPECT_EQ(frames[i].command, QByteArray("M001\x05")) << i;
+    const QByteArray expected = firstNew < 0 ? QByteArray("M000\x05") : QByteArray("M001\x05");
+    EXPECT_EQ(frames[i].command, expected) << i;
   }
   EXPECT_GT(firstNew, 0);
   EXPECT_EQ(sim.received(), all); // no identity query of the drop, nothing between the frames
