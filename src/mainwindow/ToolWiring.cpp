@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindowState.h"
 
+#include "automation/frm64xLog.h"
 #include "automation/frmLogging.h"
 
 #include "mainwindow/Form1.h"
@@ -7,6 +8,9 @@
 #include "mainwindow/frmSendMulti.h"
 #include "config/frmSetComms.h"
 #include "config/frmStats.h"
+#include "diagnostics/DiagnosticsState.h"
+#include "diagnostics/frmChkSum.h"
+#include "diagnostics/frmTerminal.h"
 
 #include <QWidget>
 
@@ -25,6 +29,11 @@ void WireTools() {
     w->openHelp = [](int context) { ShowHelp(context); };
     return w;
   };
+  t.recordDownload = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frm64xLog(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
   t.importSettingsFile = [](const QString &path) { ImportSettingsFile(path); };
   // The setup dialog stays loaded once made, so later showings keep their window.
   t.setupDialog = [](QWidget *mainWindow) -> QDialog * {
@@ -35,6 +44,14 @@ void WireTools() {
     return d;
   };
   t.stats = [](QWidget *mainWindow) -> QWidget * { return new frmStats(mainWindow); };
+  // The mode is already stored as "TMode" by the menu; the terminal reads it when it activates.
+  t.runCommsTerminal = [](int) { RunCommsTerminal(); };
+  diagnosticsState().openHelp = [](int context) { ShowHelp(context); };
+  t.checksumCalc = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frmChkSum(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
 }
 
 } // namespace zerl
