@@ -618,16 +618,16 @@ void frmScript::Form_Resize() {
 bool frmScript::eventFilter(QObject *watched, QEvent *event) {
   const QEvent::Type t = event->type();
   if (watched == m_fraDivide) {
-    auto *me = static_cast<QMouseEvent *>(event);
+    auto mouseY = [event] { return pxToTwips(int(static_cast<QMouseEvent *>(event)->position().y())); };
     if (t == QEvent::MouseButtonPress) {
       m_splitterDragging = true;
-      m_splitterGrabY = pxToTwips(int(me->position().y()));
+      m_splitterGrabY = mouseY();
       return true;
     }
     if (t == QEvent::MouseMove && m_splitterDragging) {
       const float fh = float(pxToTwips(m_frameScript->height()));
       if (fh > 0) {
-        const float y = float(pxToTwips(int(me->position().y())));
+        const float y = float(mouseY());
         PaneRatio = qBound(0.005f, PaneRatio * (fh - (float(m_splitterGrabY) - y)) / fh, 0.995f);
         Form_Resize();
       }

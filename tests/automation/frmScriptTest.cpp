@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QCoreApplication>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -232,4 +235,36 @@ TEST_F(frmScriptTest, Screenshot) {
   EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(L("|")).toStdString();
   dialogs.messageAnswers = {MsgResult::No};
   w.close();
+}
+
+TEST_F(frmScriptTest, SplitterAndMinimiseShareTheFreeHeight) {
+  frmScript w;
+  w.show();
+  auto *divide = w.findChild<QFrame *>(L("fraDivide"));
+  ASSERT_NE(divide, nullptr);
+  const int before = w.frameScript()->height();
+  auto send = [divide](QEvent::Type type, int y) {
+    QMouseEvent e(type, QPointF(5, y), divide->mapToGlobal(QPointF(5, y)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(divide, &e);
+  };
+  send(QEvent::MouseButtonPress, 2);
+  send(QEvent::MouseMove, -40);
+  send(QEvent::MouseButtonRelease, -40);
+  EXPECT_LT(w.PaneRatio, 0.6f);
+  EXPECT_LT(w.frameScript()->height(), before);
+  // SCRIPT MINIMISE leaves the script pane at its least height; opening a script restores it.
+  w.setScriptText(scriptOf({"SCRIPT MINIMISE"}));
+  w.txtPauseTime()->setText(L("0"));
+  w.RunScript();
+  EXPECT_FLOAT_EQ(w.PaneRatio, 0.005f);
+  EXPECT_EQ(w.frameScript()->height(), twipsRectToPx(180, 720, 100, 250).height());
+  const QString path = writeFile("other.txt", "END\r\n");
+  dialogs.fileAnswers = {test::ScriptedDialogs::accept(path)};
+  w.OpenScriptFile();
+  EXPECT_FLOAT_EQ(w.PaneRatio, 0.5f);
+  EXPECT_EQ(w.scriptText(), L("END\r\n"));
+  EXPECT_EQ(get("ScriptFile"), path);
+  EXPECT_EQ(get("ScriptPath"), dir.path());
+  w.hide();
 }
