@@ -8,6 +8,7 @@
 #include "mainwindow/frmSendMulti.h"
 #include "config/frmSetComms.h"
 #include "config/frmStats.h"
+#include "editor/frmEdit.h"
 #include "diagnostics/DiagnosticsState.h"
 #include "diagnostics/frmChkSum.h"
 #include "diagnostics/frmTerminal.h"
@@ -44,6 +45,11 @@ void WireTools() {
     return d;
   };
   t.stats = [](QWidget *mainWindow) -> QWidget * { return new frmStats(mainWindow); };
+  t.editor = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frmEdit(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
   // The mode is already stored as "TMode" by the menu; the terminal reads it when it activates.
   t.runCommsTerminal = [](int) { RunCommsTerminal(); };
   diagnosticsState().openHelp = [](int context) { ShowHelp(context); };
