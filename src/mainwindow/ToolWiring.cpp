@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindowState.h"
 
+#include "automation/frm64xLog.h"
 #include "automation/frmLogging.h"
 
 #include "mainwindow/Form1.h"
@@ -22,6 +23,11 @@ void WireTools() {
   };
   t.dataLogger = [](QWidget *mainWindow) -> QWidget * {
     auto *w = new frmLogging(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
+  t.recordDownload = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frm64xLog(mainWindow);
     w->openHelp = [](int context) { ShowHelp(context); };
     return w;
   };

@@ -1,5 +1,6 @@
 // The whole road of "datalog begin": the main window opens the wired data logger hidden, the
 // logger starts at once, and closing it ends the program.
+#include "automation/frm64xLog.h"
 #include "automation/frmLogging.h"
 #include "automation/LogFileTable.h"
 #include "common/AppState.h"
@@ -14,6 +15,7 @@
 #include "TempConfig.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -82,4 +84,38 @@ TEST(LoggerStartup, DatalogBeginLogsAtOnceAndClosingEndsTheProgram) {
   resetLinkHost();
   if (oldRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
   else qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+TEST(LoggerStartup, RemoteDataLoggerButtonWaitsUntilTheWindowIsHidden) {
+  zerl::test::TempConfig config;
+  zerl::test::ScriptedDialogs dialogs;
+  resetAppState();
+  resetDeviceState();
+  resetCommsState();
+  resetLinkHost();
+  resetMainWindowState();
+  WireTools();
+  int seen = 0;
+  QString title;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *l = qobject_cast<frm64xLog *>(w); l && l->isVisible()) {
+        ++seen;
+        title = l->windowTitle();
+        l->cmdExit()->click(); // Exit only hides it
+      }
+  });
+  driver.start();
+  {
+    Form1 f;
+    f.setEndProcess([] {});
+    f.cmd64xLog_Click();
+  }
+  driver.stop();
+  EXPECT_EQ(seen, 1);
+  EXPECT_TRUE(title.startsWith("Remote Data Logger v"));
+  resetMainWindowState();
+  resetLinkHost();
 }
