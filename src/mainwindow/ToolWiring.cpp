@@ -8,6 +8,9 @@
 #include "mainwindow/frmSendMulti.h"
 #include "config/frmSetComms.h"
 #include "config/frmStats.h"
+#include "diagnostics/DiagnosticsState.h"
+#include "diagnostics/frmChkSum.h"
+#include "diagnostics/frmTerminal.h"
 
 #include <QWidget>
 
@@ -41,6 +44,14 @@ void WireTools() {
     return d;
   };
   t.stats = [](QWidget *mainWindow) -> QWidget * { return new frmStats(mainWindow); };
+  // The mode is already stored as "TMode" by the menu; the terminal reads it when it activates.
+  t.runCommsTerminal = [](int) { RunCommsTerminal(); };
+  diagnosticsState().openHelp = [](int context) { ShowHelp(context); };
+  t.checksumCalc = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frmChkSum(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
 }
 
 } // namespace zerl

@@ -1,0 +1,56 @@
+#pragma once
+// The terminal's character screen P1: green text on black in a fixed-pitch font, drawn one
+// character at a time at a text position, scrolled by a block copy. It keeps its picture, and a
+// copy of its text per line so that what is shown can be read back.
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+
+namespace zerl {
+
+class TerminalScreen : public QWidget {
+  Q_OBJECT
+public:
+  explicit TerminalScreen(QWidget *parent = nullptr);
+
+  int lineHeight() const { return m_lineHeight; } // text height of "My"
+  int charWidth() const { return m_charWidth; }   // text width of "W"
+  int rows() const { return m_lineHeight > 0 ? height() / m_lineHeight : 0; }
+  int lineChars() const { return m_charWidth > 0 ? width() / m_charWidth : 0; }
+
+  // Draws ch at the text position and advances it.
+  void drawChar(QChar ch);
+  void carriageReturn() { m_x = 0; }
+  void lineFeed() { m_y += m_lineHeight; }
+  // On the last line: the screen moves up one line, so the last line stays blank.
+  void scrollIfAtBottom();
+  void clearScreen();
+  int textX() const { return m_x; }
+  int textY() const { return m_y; }
+
+  // The characters of screen line `row` (0 = top) as drawn, trailing blanks removed.
+  QString lineText(int row) const;
+  QStringList screenText() const;
+
+signals:
+  void keyPressed(QKeyEvent *event);
+  void doubleClicked();
+
+protected:
+  void paintEvent(QPaintEvent *) override;
+  void resizeEvent(QResizeEvent *) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void mouseDoubleClickEvent(QMouseEvent *) override;
+  bool focusNextPrevChild(bool) override { return false; } // Tab belongs to the terminal
+
+private:
+  QImage m_image;
+  QStringList m_lines;
+  QFont m_font;
+  int m_lineHeight = 16;
+  int m_charWidth = 8;
+  int m_ascent = 12;
+  int m_x = 0, m_y = 0;
+};
+
+} // namespace zerl
