@@ -60,13 +60,16 @@ public:
   void setTxtTx(const QString &text, quint32 colorBgr) override;
   void setTxtRx(const QString &text) override;
 
-  // Awaiting a tool: ChildFormOpen is set before the tool is shown, and the wait also ends when
-  // the tool window is gone or hidden, so a tool that closes while it is being shown cannot
-  // leave the program hidden and waiting forever.
+  // Awaiting a tool: set ChildFormOpen (RemoteUiOpen), show the tool unless it is shown, and
+  // pump events until the flag is cleared. The flag is set before the tool is shown, and the
+  // wait also ends when the tool window is gone or hidden, so a tool that closes while it is
+  // being shown cannot leave the program hidden and waiting forever.
   void WaitChildClosed(QWidget *tool);
   void WaitRemoteUiClosed(QWidget *tool);
-  // Shows a tool built by a factory and awaits it; returns false when the tool is not built.
-  bool RunAwaitedTool(const std::function<QWidget *(QWidget *)> &factory, bool remoteUi = false);
+  // Builds a tool with a factory, lets place() put it (and hide the main window) before it is
+  // shown, awaits it and releases it; returns false when the tool is not built.
+  bool RunAwaitedTool(const std::function<QWidget *(QWidget *)> &factory, bool remoteUi = false,
+                      const std::function<void(QWidget *tool)> &place = {});
   void ShowScriptTool();
   void OpenEditor();
   static bool CheckFramework4();

@@ -25,7 +25,10 @@ void Form1::mnuRemoteUI_Click() {
 
   commsState().CommandText = QStringLiteral("I000") + QChar(ENQ);
   qint16 device = CurrentDevice();
+  // The exchange pumps events: the window's other bus buttons must not start one beside it.
+  DisableControls();
   ZerlTransact(device);
+  EnableControls();
   if (commsState().CommsError != CommsOk) {
     ShowCommsError(false, false);
     return;

@@ -81,7 +81,10 @@ void Form1::updateToolAvailability() {
 
 namespace {
 
-void waitFor(bool &flag, const QPointer<QWidget> &tool, const bool &unloaded) {
+// The flag is already set; shows the tool when it is not shown yet and waits.
+void showAndWait(bool &flag, QWidget *window, const bool &unloaded) {
+  const QPointer<QWidget> tool(window);
+  if (tool && !tool->isVisible()) tool->show();
   // Also ends when the program is shutting down (a signal, the session's end).
   pumpUntil([&] { return !flag || tool.isNull() || !tool->isVisible() || unloaded; }, -1);
   // A tool that went away without clearing its flag must not leave it set for the next one.
@@ -92,26 +95,27 @@ void waitFor(bool &flag, const QPointer<QWidget> &tool, const bool &unloaded) {
 
 void Form1::WaitChildClosed(QWidget *tool) {
   appState().ChildFormOpen = true;
-  waitFor(appState().ChildFormOpen, QPointer<QWidget>(tool), m_unloaded);
+  showAndWait(appState().ChildFormOpen, tool, m_unloaded);
 }
 
 void Form1::WaitRemoteUiClosed(QWidget *tool) {
   appState().RemoteUiOpen = true;
-  waitFor(appState().RemoteUiOpen, QPointer<QWidget>(tool), m_unloaded);
+  showAndWait(appState().RemoteUiOpen, tool, m_unloaded);
 }
 
-bool Form1::RunAwaitedTool(const std::function<QWidget *(QWidget *)> &factory, bool remoteUi) {
+bool Form1::RunAwaitedTool(const std::function<QWidget *(QWidget *)> &factory, bool remoteUi,
+                           const std::function<void(QWidget *)> &place) {
   if (!factory) return false;
   bool &flag = remoteUi ? appState().RemoteUiOpen : appState().ChildFormOpen;
-  // Set before the tool is shown: a tool may clear it while it is being shown.
+  // Set before the tool is made and shown: it may clear it (unload) while loading or showing.
   flag = true;
   QPointer<QWidget> tool = factory(this);
   if (!tool) {
     flag = false;
     return false;
   }
-  tool->show();
-  waitFor(flag, tool, m_unloaded);
+  if (place) place(tool);
+  showAndWait(flag, tool, m_unloaded);
   if (tool) {
     tool->hide();
     tool->deleteLater();
@@ -323,16 +327,10 @@ void Form1::mnuSetupMulti_Click() {
   const auto &factory = mainWindowState().tools.sendMulti;
   if (!factory) return;
   DisableControls();
-  appState().ChildFormOpen = true;
-  QPointer<QWidget> tool = factory(this);
-  if (tool) {
+  RunAwaitedTool(factory, false, [this](QWidget *tool) {
     tool->move(pos());
     hide();
-    tool->show();
-    WaitChildClosed(tool);
-    if (tool) tool->deleteLater();
-  }
-  appState().ChildFormOpen = false;
+  });
   showAgain();
   // The list and the port field show the device in force again.
   RefreshDeviceDisplay();

@@ -1,7 +1,10 @@
 #include "platform/Numbers.h"
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
 
 namespace zerl {
 
@@ -49,7 +52,11 @@ double ReadLeadingNumber(const QString &text, bool *found) {
     if (expDigits) num += exp;
   }
   if (found) *found = true;
-  const double v = std::strtod(num.constData(), nullptr);
+  // strtod follows LC_NUMERIC, which the application takes from the user's environment: under
+  // a comma-decimal locale it would stop at the ".". Read in the C locale instead.
+  static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+  const double v = cLocale ? strtod_l(num.constData(), nullptr, cLocale)
+                           : std::strtod(num.constData(), nullptr);
   if (!std::isfinite(v)) return v > 0 ? std::numeric_limits<double>::max()
                                       : -std::numeric_limits<double>::max();
   return v;

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "CommaDecimalLocale.h"
 
 #include <QAction>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <csignal>
+#include <iostream>
 
 #include "mainwindow/Form1Controls.h"
 #include "mainwindow/MainLayout.h"
@@ -54,15 +56,16 @@ TEST_F(MainWindowTest, InstanceWordNamesTheCopyAndItsSettings) {
 }
 
 TEST_F(MainWindowTest, ShutDownWritesTheSettingsThatTheNextStartReadsBack) {
-  SaveSetting("Zerl", "Startup", "Port", "3");
-  SaveSetting("Zerl", "Startup", "repeatRate", "5");
-  SaveSetting("Zerl", "Startup", "InsertNo", "1");
-  SaveSetting("Zerl", "Datalog", "MultiDropEnable", "1");
-  SaveSetting("Zerl", "Datalog", "MultiDropDevices", "1,2");
+  const char *startupObsolete[] = {"Port", "Parity", "RateIndex", "InsertNo", "repeatRate"};
+  const char *datalogObsolete[] = {"MultiDropEnable", "MultiDropAddresses", "MultiDropDevices"};
+  for (const char *k : startupObsolete) SaveSetting("Zerl", "Startup", k, "3");
+  for (const char *k : datalogObsolete) SaveSetting("Zerl", "Datalog", k, "1,2");
+  SaveSetting("Zerl", "Datalog", "Interval", "10"); // a live key beside them stays
   SaveSetting("Zerl", "Startup", "ButtonSet", "7"); // out of range: set 1
   SaveSetting("Zerl", "Startup", "UserButton2", "\"Go, now\",B,C");
-  const QLocale before;
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  // Written and read back under a comma-decimal locale, as on a German desktop.
+  CommaDecimalLocale comma;
+  if (!comma.active()) std::cout << "note: no comma-decimal C locale; only Qt's locale is German\n";
   {
     Form1 &f = makeForm();
     ASSERT_TRUE(f.Form_Load(QStringList{}));
@@ -75,7 +78,6 @@ TEST_F(MainWindowTest, ShutDownWritesTheSettingsThatTheNextStartReadsBack) {
     f.close();
     EXPECT_EQ(ended, 1);
   }
-  QLocale::setDefault(before);
   EXPECT_EQ(setting("CurrentDevice"), "5");
   EXPECT_EQ(setting("Repeat1"), "0,0.5,0");
   EXPECT_EQ(setting("Repeat4"), "0,0,0.1");
@@ -83,9 +85,9 @@ TEST_F(MainWindowTest, ShutDownWritesTheSettingsThatTheNextStartReadsBack) {
   EXPECT_EQ(setting("UserCommand4"), "L001^E,K001^C,E001^E");
   EXPECT_EQ(setting("ButtonSet"), "1");
   EXPECT_EQ(setting("btnOption"), "2");
-  for (const char *k : {"Port", "repeatRate", "InsertNo"}) EXPECT_EQ(setting(k), "<absent>") << k;
-  for (const char *k : {"MultiDropEnable", "MultiDropDevices"})
-    EXPECT_EQ(setting(k, "Datalog"), "<absent>") << k;
+  for (const char *k : startupObsolete) EXPECT_EQ(setting(k), "<absent>") << k;
+  for (const char *k : datalogObsolete) EXPECT_EQ(setting(k, "Datalog"), "<absent>") << k;
+  EXPECT_EQ(setting("Interval", "Datalog"), "10");
 
   resetAppState();
   resetDeviceState();
@@ -120,6 +122,26 @@ TEST_F(MainWindowTest, SigtermRunsTheShutDownThroughTheEventLoop) {
   EXPECT_TRUE(pumpUntil([&] { return f.unloaded(); }, 5000));
   EXPECT_EQ(ended, 1);
   EXPECT_NE(setting("btnOption"), "<absent>");
+}
+
+TEST_F(MainWindowTest, SigtermWhileACommandLineToolRunsEndsTheWaitAndSavesTheSettings) {
+  // The editor never clears its flag: only the shut-down can end the hidden wait.
+  QPointer<FakeTool> editor;
+  mainWindowState().tools.editor = [&](QWidget *) {
+    editor = new FakeTool;
+    editor->onShow = [](FakeTool *t) { QTimer::singleShot(50, t, [] { std::raise(SIGTERM); }); };
+    return editor.data();
+  };
+  Form1 &f = makeForm();
+  SignalHandOver handOver([&f](int) { f.close(); });
+  ASSERT_TRUE(handOver.installed());
+  EXPECT_FALSE(f.Form_Load(QStringList{"tvkcfg"}));
+  EXPECT_TRUE(f.unloaded());
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(appState().ChildFormOpen);
+  EXPECT_NE(setting("btnOption"), "<absent>");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(editor.isNull()) << "the tool was left behind";
 }
 
 // ---- Command-line tools ----
@@ -202,25 +224,41 @@ TEST_F(MainWindowTest, ToolThatClearsItsFlagWhileBeingShownEndsTheWait) {
          appState().ChildFormOpen = false;
          t->deleteLater();
        }},
+      {"clears the flag and stays shown", [](FakeTool *) { appState().ChildFormOpen = false; }},
       {"closes without clearing the flag", [](FakeTool *t) { QTimer::singleShot(0, t, &QWidget::close); }},
       {"is deleted at once after its show", [](FakeTool *t) { QTimer::singleShot(0, [t] { delete t; }); }},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    resetMainWindowState();
-    QPointer<FakeTool> tool;
-    mainWindowState().tools.editor = [&](QWidget *) {
-      tool = new FakeTool;
-      tool->onShow = c.onShow;
-      return tool.data();
-    };
-    Form1 &f = makeForm();
-    ASSERT_TRUE(f.Form_Load(QStringList{}));
-    f.cmdEdit_Click();
-    EXPECT_TRUE(f.isVisible());
-    EXPECT_FALSE(appState().ChildFormOpen);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(tool.isNull()) << "the tool was not released";
+  // The editor button and the multi-instrument sender's menu item await their tools each.
+  for (const bool sender : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << (sender ? "sender: " : "editor: ") << c.name);
+      resetMainWindowState();
+      QPointer<FakeTool> tool;
+      auto factory = [&](QWidget *) {
+        tool = new FakeTool;
+        tool->onShow = c.onShow;
+        return tool.data();
+      };
+      (sender ? mainWindowState().tools.sendMulti : mainWindowState().tools.editor) = factory;
+      Form1 &f = makeForm();
+      ASSERT_TRUE(f.Form_Load(QStringList{}));
+      // A tool that never ends the wait fails here rather than hanging the test.
+      QTimer guard;
+      guard.setSingleShot(true);
+      QObject::connect(&guard, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the wait did not end";
+        if (tool) tool->hide();
+      });
+      guard.start(5000);
+      if (sender) f.mnuSetupMulti_Click();
+      else f.cmdEdit_Click();
+      guard.stop();
+      EXPECT_TRUE(f.isVisible());
+      EXPECT_FALSE(appState().ChildFormOpen);
+      EXPECT_FALSE(f.BusOperationRunning());
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_TRUE(tool.isNull()) << "the tool was not released";
+    }
   }
 }
 
@@ -321,6 +359,27 @@ TEST_F(MainWindowTest, DeviceListShowsTwoDigitNumbersAndKeepsTheCurrentDevice) {
   f.cbDevice()->setCurrentIndex(2);
   EXPECT_EQ(CurrentDevice(), 2);
   EXPECT_EQ(setting("CurrentDevice"), "2");
+}
+
+TEST_F(MainWindowTest, StoredCurrentDeviceOutsideTheTableBecomesTheFirst) {
+  struct Case {
+    const char *stored;
+    int current;
+  };
+  const Case cases[] = {{"31", 31}, {"32", 0}, {"40", 0}, {"-1", 0}, {"70000", 0}, {"Oven", 0}, {"", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stored);
+    resetAppState();
+    resetDeviceState();
+    SaveSetting("Zerl", "Startup", "currentDevice", c.stored);
+    Form1 &f = makeForm();
+    ASSERT_TRUE(f.Form_Load(QStringList{}));
+    EXPECT_EQ(CurrentDevice(), c.current);
+    EXPECT_EQ(f.cbDevice()->currentIndex(), c.current);
+    EXPECT_EQ(f.txtCurrentPort()->text(), "Com1:9600,N,8,1");
+    f.close();
+    EXPECT_EQ(setting("CurrentDevice"), QString::number(c.current));
+  }
 }
 
 // ---- Layout ----

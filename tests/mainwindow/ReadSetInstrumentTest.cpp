@@ -198,15 +198,20 @@ TEST_F(ReadSetInstrument, RemoteUserInterfaceChoosesThePanelByModelCode) {
     EXPECT_TRUE(form->isVisible());
   }
 
-  // A silent instrument: the comms box with OK alone, no panel, CommsBusy cleared.
+  // A silent instrument: the comms box with OK alone, no panel, CommsBusy cleared; while the
+  // identification waits for its reply no other bus button can start an exchange.
   dialogs.calls.clear();
   opened64 = 0;
   sim.setMute(true);
+  bool readEnabledMeanwhile = true;
+  QTimer::singleShot(50, [&] { readEnabledMeanwhile = form->button("cmdReadInstrument")->isEnabled(); });
   form->mnuRemoteUI_Click();
+  EXPECT_FALSE(readEnabledMeanwhile);
   EXPECT_EQ(opened64, 0);
   ASSERT_EQ(dialogs.count(DialogCall::Message), 1);
   EXPECT_EQ(dialogs.calls[0].buttons, MsgButtons::Ok);
   EXPECT_FALSE(appState().CommsBusy);
+  expectIdle();
 }
 
 TEST_F(ReadSetInstrument, RemoteUserInterfaceWarnsOfSlowSerialLinks) {
@@ -260,6 +265,9 @@ TEST_F(ReadSetInstrument, RemoteUserInterfaceWarnsOfSlowSerialLinks) {
 // The main window in its three button modes after a real exchange, saved as PNG files in the
 // build folder: screenshots/mainwindow-mode0.png, -mode1.png, -mode2.png.
 TEST_F(ReadSetInstrument, GrabsOfTheThreeButtonModes) {
+  // As the program runs: the built tools wired.
+  WireTools();
+  form->updateToolAvailability();
   click("cmdInstrument");
   ASSERT_EQ(dialogs.messages().size(), 1);
   EXPECT_TRUE(dialogs.messages()[0].startsWith("ZT640")) << dialogs.messages()[0].toStdString();
