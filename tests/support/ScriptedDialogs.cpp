@@ -44,6 +44,7 @@ MsgResult ScriptedDialogs::cautiousBox(const QString &text, MsgButtons buttons, 
 std::optional<QString> ScriptedDialogs::inputBox(const QString &prompt, const QString &title,
                                                  const QString &defaultText) {
   calls.append({DialogCall::Input, prompt, title, MsgButtons::OkCancel, MsgIcon::None, {}});
+  calls.last().defaultText = defaultText;
   if (!inputAnswers.empty()) {
     auto r = inputAnswers.front();
     inputAnswers.pop_front();

@@ -16,6 +16,7 @@ struct DialogCall {
   MsgIcon icon = MsgIcon::None;
   FileDialogRequest request;
   bool cautious = false; // asked with Cancel as the default button
+  QString defaultText;   // the answer an input box offers
 };
 
 class ScriptedDialogs : public IDialogs {

@@ -1,0 +1,111 @@
+#include "automation/ScriptValue.h"
+
+#include "platform/Numbers.h"
+
+#include <cmath>
+
+namespace zerl {
+
+ScriptValue ScriptValue::whole(double v) {
+  if (v >= -32768 && v <= 32767) return integer(qint16(v));
+  if (v >= -2147483648.0 && v <= 2147483647.0) return lng(qint32(v));
+  return dbl(v);
+}
+
+bool ParseNumericText(const QString &text, QChar localeDecimal, double *value) {
+  const QString t = text.trimmed();
+  int i = 0;
+  const int n = int(t.size());
+  QString norm;
+  if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) norm += t[i++];
+  int digits = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const QChar c = t[i];
+    if (c.isDigit() && c.unicode() < 128) {
+      norm += c;
+      ++digits;
+    } else if (!point && (c == QLatin1Char('.') || c == localeDecimal)) {
+      norm += QLatin1Char('.');
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+    norm += QLatin1Char('e');
+    ++i;
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) norm += t[i++];
+    int expDigits = 0;
+    for (; i < n && t[i].isDigit() && t[i].unicode() < 128; ++i, ++expDigits) norm += t[i];
+    if (expDigits == 0) return false;
+  }
+  if (i != n) return false;
+  bool ok = false;
+  const double v = norm.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return false;
+  if (value) *value = v;
+  return true;
+}
+
+QString GeneralNumberText(double v, QChar localeDecimal) {
+  if (v == 0) return QStringLiteral("0");
+  QString s = QString::number(v, 'g', 15);
+  const int e = int(s.indexOf(QLatin1Char('e')));
+  if (e >= 0) {
+    // "1e+20" -> "1E+20", "1e-05" -> "1E-05".
+    QString mant = s.left(e), exp = s.mid(e + 1);
+    const QChar sign = exp.isEmpty() ? QLatin1Char('+') : exp[0];
+    QString digits = (sign == QLatin1Char('+') || sign == QLatin1Char('-')) ? exp.mid(1) : exp;
+    while (digits.size() < 2) digits.prepend(QLatin1Char('0'));
+    s = mant + QLatin1Char('E') + (sign == QLatin1Char('-') ? QLatin1Char('-') : QLatin1Char('+')) + digits;
+  }
+  if (localeDecimal != QLatin1Char('.')) s.replace(QLatin1Char('.'), localeDecimal);
+  return s;
+}
+
+bool ScriptValue::isNumeric(QChar localeDecimal) const {
+  if (type == Type::String) return ParseNumericText(s, localeDecimal);
+  return true;
+}
+
+double ScriptValue::toDouble(QChar localeDecimal) const {
+  switch (type) {
+  case Type::Empty:
+    return 0;
+  case Type::Integer:
+  case Type::Long:
+  case Type::Boolean:
+    return i;
+  case Type::Double:
+    return d;
+  case Type::String: {
+    double v = 0;
+    if (ParseNumericText(s, localeDecimal, &v)) return v;
+    QString t = s;
+    if (localeDecimal != QLatin1Char('.')) t.replace(localeDecimal, QLatin1Char('.'));
+    return ReadLeadingNumber(t);
+  }
+  }
+  return 0;
+}
+
+QString ScriptValue::toText(QChar localeDecimal) const {
+  switch (type) {
+  case Type::Empty:
+    return {};
+  case Type::Integer:
+  case Type::Long:
+    return QString::number(i);
+  case Type::Boolean:
+    return i ? QStringLiteral("True") : QStringLiteral("False");
+  case Type::Double:
+    return GeneralNumberText(d, localeDecimal);
+  case Type::String:
+    return s;
+  }
+  return {};
+}
+
+} // namespace zerl
