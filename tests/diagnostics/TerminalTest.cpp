@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -488,4 +489,93 @@ TEST_F(TerminalTest, ReviewWindowFindsSavesAndReformats) {
   EXPECT_FALSE(r->rtb1()->textCursor().hasSelection());
 }
 
+#endif
+
+#ifdef ZERL_HAVE_SIM
+TEST_F(TerminalTest, MissingPortInAModeChangeOffersTheSetupDialog) {
+  usePty();
+  load();
+  ASSERT_TRUE(term->MSCommTerm().PortOpen());
+  SetComPortDevicePath(1, QString());
+  dialogs.messageAnswers = {MsgResult::Retry, MsgResult::Cancel};
+  term->selectMode(2);
+  ASSERT_EQ(dialogs.calls.size(), 2);
+  EXPECT_EQ(dialogs.calls[0].text, L1("The selected Port1 is unavailable"));
+  EXPECT_EQ(dialogs.calls[0].buttons, MsgButtons::RetryCancel);
+  EXPECT_EQ(setupShown, 1);
+  // The Settings action reopens with the device's settings and asks again; Cancel ends it.
+  EXPECT_EQ(dialogs.calls[1].text, L1("The selected Port COM1 is unavailable."));
+  EXPECT_FALSE(term->MSCommTerm().PortOpen());
+}
+
+TEST_F(TerminalTest, SettingsButtonReopensWithTheDevicesSettings) {
+  usePty();
+  load();
+  diagnosticsState().showSetupDialog = [&](QWidget *) {
+    ++setupShown;
+    Devices()[0].BaudIndex = 5; // changed in the dialog
+  };
+  child<QPushButton>("cmdSettings")->click();
+  EXPECT_EQ(setupShown, 1);
+  EXPECT_TRUE(term->MSCommTerm().PortOpen());
+  EXPECT_EQ(term->MSCommTerm().Settings(), PortSettingsString(0).toLower());
+  EXPECT_EQ(child<QWidget>("Panel2")->property("text").toString(), L1(" Com1:") + PortSettingsString(0).toLower());
+}
+
+TEST_F(TerminalTest, TerminalFileSendPacesLinesAndEchoes) {
+  useTcp();
+  setStartup("LocalEcho", QStringLiteral("1"));
+  setStartup("LineDelay", QStringLiteral("True"));
+  setStartup("LineDelayTime", QStringLiteral("20"));
+  load();
+  const QString file = tmp.filePath(QStringLiteral("lines.txt"));
+  {
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write("one\ntwo\r\nthree\rlast");
+  }
+  dialogs.fileAnswers.push_back(test::ScriptedDialogs::accept(file));
+  term->SendFile();
+  EXPECT_EQ(dialogs.calls.back().request.title, L1("Open File"));
+  EXPECT_EQ(dialogs.calls.back().request.filter, L1("Flash Files (*.txt)|*.txt|All files (*.*)|*.*"));
+  ASSERT_TRUE(waitFor([&] { return sim.received().endsWith("last\r"); }));
+  EXPECT_EQ(sim.received(), QByteArray("one\rtwo\rthree\rlast\r"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Zerl"), QStringLiteral("Startup"), QStringLiteral("Data Path")), tmp.path());
+  EXPECT_TRUE(term->ReviewBuffer().ToString().contains(L1("one\rtwo\rthree\rlast\r")));
+  EXPECT_TRUE(child<QPushButton>("cmdSend")->isVisible());
+  EXPECT_FALSE(child<QPushButton>("cmdAbort")->isVisible());
+  // The next dialog proposes the file's name.
+  term->SendFile();
+  EXPECT_EQ(dialogs.calls.back().request.fileName, L1("lines.txt"));
+  EXPECT_EQ(dialogs.messages().size(), 0);
+}
+
+TEST_F(TerminalTest, AKeyThatCannotBeSentRestartsTheTerminal) {
+  useTcp();
+  load();
+  sim.dropConnections();
+  ASSERT_TRUE(waitFor([&] { return term->WinsockTerm().State() != sckConnected; }));
+  term->P1_KeyPress('x');
+  EXPECT_TRUE(appState().TerminalRestart);
+  EXPECT_FALSE(appState().ChildFormOpen);
+}
+
+TEST_F(TerminalTest, FlashCommandGoesThroughTheMainLinkThenRepeatsTheHandshake) {
+  usePty();
+  setStartup("TMode", QStringLiteral("1"));
+  load();
+  ASSERT_EQ(term->TerminalMode, 1);
+  sim.clearRecord();
+  commsState().ActiveRetries = 0;
+  child<QPushButton>("cmdZerlFlash")->click();
+  ASSERT_TRUE(sim.waitForFrames(1, 1000));
+  EXPECT_EQ(sim.frames()[0].command, QByteArray("Z099\x03"));
+  EXPECT_FALSE(linkHost().MSComm1(1).PortOpen());
+  EXPECT_TRUE(term->MSCommTerm().PortOpen());
+  EXPECT_EQ(term->MSCommTerm().Settings(), L1("115200,n,8,1"));
+  EXPECT_TRUE(child<QPushButton>("cmdZerlFlash")->isVisible());
+  EXPECT_FALSE(child<QLabel>("lblError")->isVisible());
+  // The handshake followed: the selector at 19200 baud, then the escape sequence.
+  EXPECT_TRUE(waitFor([&] { return sim.received().endsWith(">\x1b\x1b\r"); })) << sim.received().toHex().toStdString();
+}
 #endif
