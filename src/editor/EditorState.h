@@ -108,6 +108,26 @@ public:
   virtual void rescaleProgressHidden() {}
   // The time picker was set by the program.
   virtual void timePickerSet(int hours, int minutes, int seconds) {}
+
+  // The editor window's parts that the file operations drive.
+  // The information line (lblConfigInfo) changed.
+  virtual void infoLineChanged() {}
+  // The caption changed (EditorCaption).
+  virtual void captionChanged() {}
+  // Description and comments were read from a file or emptied: show them.
+  virtual void headerTextsChanged() {}
+  // The description and comments boxes are unlocked (Open and New).
+  virtual void headerTextsUnlocked() {}
+  // Before Save, Export and Print: the window puts the boxes' texts into the model.
+  virtual void collectHeaderTexts() {}
+  // The repair log is to be shown (text in RepairLog) or hidden.
+  virtual void repairLogShown(bool shown, quint32 backColour) {}
+  // While the template program runs the window takes no further commands.
+  virtual void setWorking(bool working) {}
+  // The copy frame's entry boxes go back to "1" (disabled while that happens).
+  virtual void copyBoxesReset() {}
+  // Tab 0 is selected and the tab switch runs for it (New).
+  virtual void showHeaderTab() {}
 };
 
 // A key of a template section: its name (the tag), its value (the definition) and the first
@@ -157,6 +177,16 @@ struct EditorState {
   QString RepairLog; // the repair log's text
 
   QString InstrumentLine;
+
+  // The editor window's file state.
+  std::array<QString, 16> CommentLines; // slots 1..15 of the kept ";" lines
+  QString LanguageTag;
+  QString DataFilePath;
+  QString Caption;
+  QString InfoLine;    // lblConfigInfo; a CR between its two parts
+  QString Description; // txtDescription as the model last saw it
+  QString CommentsRtf; // txtComments' RTF source as the model last saw it
+  bool ShowTags = false;
 
   // The time picker holds the times of one day.
   int PickerHours = 0;

@@ -4,6 +4,7 @@
 #include "editor/DataLines.h"
 #include "editor/TemplateModel.h"
 #include "platform/Dialogs.h"
+#include "platform/Numbers.h"
 
 #include <cmath>
 #include <vector>
@@ -274,7 +275,9 @@ bool LoadParamDefs(const QString &section) {
       if (p.ParamType == TypeText)
         faulty = faulty || valueText.size() > double(p.ParamMax) + 2;
       else
-        faulty = faulty || quoted || float(value) > p.ParamMax || float(value) < p.ParamMin;
+        faulty = faulty || quoted ||
+                 ((float(value) > p.ParamMax || float(value) < p.ParamMin) &&
+                  !(p.ParamType == TypeList && ListOffersValue(definition, value)));
       if (faulty) {
         QString entry = current > 0 ? entryMask(current) : QString();
         const QString shown = p.IsMissing ? QStringLiteral("No Data") : logText(p.ParamValue);
@@ -328,6 +331,16 @@ void SetDefaultData(int tabIndex) {
   }
   storeZerlCommand(section, data);
   st.DataChanged = true;
+}
+
+bool ListOffersValue(const QString &definition, double value) {
+  const QStringList tokens = definition.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (int i = 3; i < tokens.size(); i += 2) {
+    bool found = false;
+    const double v = ReadLeadingNumber(tokens[i], &found);
+    if (found && v == value) return true;
+  }
+  return false;
 }
 
 QString FitTextToLength(QString &value, int maxLength) {

@@ -13,6 +13,9 @@ bool LoadParamDefs(const QString &section);
 void ResolveLookupLimits(int k, const QString &definition);
 // Replaces the current entry of tab `tab` by a line of the template's default values.
 void SetDefaultData(int tab);
+// Whether a List definition names the value as one of its pairs' values. Such a value is never
+// out of range, whatever the limits count.
+bool ListOffersValue(const QString &definition, double value);
 // The text without its quotes, shortened to maxLength, quoted again; also left in `value`.
 QString FitTextToLength(QString &value, int maxLength);
 

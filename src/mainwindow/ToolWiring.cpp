@@ -2,12 +2,14 @@
 
 #include "automation/frm64xLog.h"
 #include "automation/frmLogging.h"
+#include "automation/frmScript.h"
 
 #include "mainwindow/Form1.h"
 #include "mainwindow/LiveImportTarget.h"
 #include "mainwindow/frmSendMulti.h"
 #include "config/frmSetComms.h"
 #include "config/frmStats.h"
+#include "editor/frmEdit.h"
 #include "diagnostics/DiagnosticsState.h"
 #include "diagnostics/frmChkSum.h"
 #include "diagnostics/frmTerminal.h"
@@ -21,6 +23,11 @@ void WireTools() {
   ToolOpeners &t = mainWindowState().tools;
   t.sendMulti = [](QWidget *mainWindow) -> QWidget * {
     auto *w = new frmSendMulti(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
+  t.scriptTool = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frmScript(mainWindow);
     w->openHelp = [](int context) { ShowHelp(context); };
     return w;
   };
@@ -44,6 +51,11 @@ void WireTools() {
     return d;
   };
   t.stats = [](QWidget *mainWindow) -> QWidget * { return new frmStats(mainWindow); };
+  t.editor = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frmEdit(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
   // The mode is already stored as "TMode" by the menu; the terminal reads it when it activates.
   t.runCommsTerminal = [](int) { RunCommsTerminal(); };
   diagnosticsState().openHelp = [](int context) { ShowHelp(context); };

@@ -48,6 +48,7 @@ public:
     box.setStandardButtons(set);
     if (cautious) {
       if (set & QMessageBox::Cancel) box.setDefaultButton(QMessageBox::Cancel);
+      else if (set & QMessageBox::No) box.setDefaultButton(QMessageBox::No);
       box.setWindowFlag(Qt::WindowStaysOnTopHint);
     }
     switch (box.exec()) {

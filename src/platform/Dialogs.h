@@ -35,8 +35,8 @@ public:
   virtual ~IDialogs() = default;
   virtual MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
                                const QString &title) = 0;
-  // A confirmation whose default button is Cancel, so that Enter does not confirm, brought to
-  // the foreground. Implementations without these notions answer as messageBox does.
+  // A confirmation whose default button is Cancel (No when there is no Cancel), so that Enter
+  // does not confirm, brought to the foreground. Implementations without these notions answer as messageBox does.
   virtual MsgResult cautiousBox(const QString &text, MsgButtons buttons, MsgIcon icon,
                                 const QString &title) {
     return messageBox(text, buttons, icon, title);

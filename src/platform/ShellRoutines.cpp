@@ -48,13 +48,17 @@ CommandLine SplitCommandLine(const QString &commandLine) {
 
 bool RunAndWait(const QString &commandLine) {
   const CommandLine cl = SplitCommandLine(commandLine);
-  if (cl.program.isEmpty()) return false;
+  return RunAndWait(cl.program, cl.arguments);
+}
+
+bool RunAndWait(const QString &program, const QStringList &arguments) {
+  if (program.isEmpty()) return false;
   QProcess process;
   // Nobody reads the child's output: send it nowhere, so no pipe can fill and stall it.
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
   process.setStandardInputFile(QProcess::nullDevice());
-  process.start(cl.program, cl.arguments);
+  process.start(program, arguments);
   pumpUntil([&] { return process.state() != QProcess::Starting; }, 10000);
   if (process.state() != QProcess::Running && process.error() == QProcess::FailedToStart)
     return false;

@@ -20,6 +20,9 @@ CommandLine SplitCommandLine(const QString &commandLine);
 // is discarded and its input is closed. False at once when it cannot be started. The exit code
 // is not looked at.
 bool RunAndWait(const QString &commandLine);
+// The same for a program and its arguments as they are: each argument reaches the program as
+// one word, whatever blanks or quotes it holds.
+bool RunAndWait(const QString &program, const QStringList &arguments);
 
 // Puts "http://" in front of an address that does not begin with "http" (in any case) and asks
 // the desktop to open it. True when the desktop accepted it.

@@ -17,10 +17,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextEdit>
 
 using namespace zerl;
@@ -131,6 +133,11 @@ TEST_F(TerminalTest, TcpTypedKeysReachTheInstrumentAndItsTextIsShown) {
   ASSERT_TRUE(waitFor([&] { return sim.received().endsWith("\r\n"); }));
   EXPECT_EQ(sim.received(), QByteArray("hi\r\n"));
   ASSERT_TRUE(waitFor([&] { return term->screen()->lineText(0) == L1("hi"); }));
+
+  int help = 0;
+  diagnosticsState().openHelp = [&](int context) { help = context; };
+  child<QPushButton>("cmdHelp")->click();
+  EXPECT_EQ(help, 15);
 
   QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
   term->P1_KeyPress(22);
@@ -407,6 +414,13 @@ TEST_F(TerminalTest, FlashFileLinesWaitForTheLoadersDot) {
   ASSERT_EQ(dialogs.messages().size(), 2);
   EXPECT_EQ(dialogs.messages()[1], L1("Communications timed out"));
   EXPECT_EQ(dialogs.calls.back().icon, MsgIcon::Exclamation);
+
+  // A cancelled dialog sends the escape sequence all the same, without a box.
+  ASSERT_TRUE(waitFor([&] { return peer.received.endsWith("\x1b\x1b\r"); }));
+  peer.received.clear();
+  term->SendFile();
+  EXPECT_EQ(dialogs.messages().size(), 2);
+  ASSERT_TRUE(waitFor([&] { return peer.received == QByteArray("\x1b\x1b\r"); })) << peer.received.toHex().toStdString();
 }
 
 TEST_F(TerminalTest, LoaderBytesSwitchTheFlashModes) {
@@ -486,6 +500,103 @@ TEST_F(TerminalTest, ReviewWindowFindsSavesAndReformats) {
   r->reformat();
   EXPECT_EQ(r->rtb1()->toPlainText(), L1("<09>x\n<0A>y"));
   EXPECT_FALSE(r->rtb1()->textCursor().hasSelection());
+  auto colourAt = [&](int pos) {
+    QTextCursor c(r->rtb1()->document());
+    c.setPosition(pos + 1);
+    return c.charFormat().foreground().color();
+  };
+  EXPECT_EQ(colourAt(0), QColor(0, 0, 255));   // "<09>" from the very first character: blue
+  EXPECT_EQ(colourAt(6), QColor(255, 0, 255)); // "<0A>": magenta
+  EXPECT_NE(colourAt(10), QColor(255, 0, 255));
 }
 
+#endif
+
+#ifdef ZERL_HAVE_SIM
+TEST_F(TerminalTest, MissingPortInAModeChangeOffersTheSetupDialog) {
+  usePty();
+  load();
+  ASSERT_TRUE(term->MSCommTerm().PortOpen());
+  SetComPortDevicePath(1, QString());
+  dialogs.messageAnswers = {MsgResult::Retry, MsgResult::Cancel};
+  term->selectMode(2);
+  ASSERT_EQ(dialogs.calls.size(), 2);
+  EXPECT_EQ(dialogs.calls[0].text, L1("The selected Port1 is unavailable"));
+  EXPECT_EQ(dialogs.calls[0].buttons, MsgButtons::RetryCancel);
+  EXPECT_EQ(setupShown, 1);
+  // The Settings action reopens with the device's settings and asks again; Cancel ends it.
+  EXPECT_EQ(dialogs.calls[1].text, L1("The selected Port COM1 is unavailable."));
+  EXPECT_FALSE(term->MSCommTerm().PortOpen());
+}
+
+TEST_F(TerminalTest, SettingsButtonReopensWithTheDevicesSettings) {
+  usePty();
+  load();
+  diagnosticsState().showSetupDialog = [&](QWidget *) {
+    ++setupShown;
+    Devices()[0].BaudIndex = 5; // changed in the dialog
+  };
+  child<QPushButton>("cmdSettings")->click();
+  EXPECT_EQ(setupShown, 1);
+  EXPECT_TRUE(term->MSCommTerm().PortOpen());
+  EXPECT_EQ(term->MSCommTerm().Settings(), PortSettingsString(0).toLower());
+  EXPECT_EQ(child<QWidget>("Panel2")->property("text").toString(), L1(" Com1:") + PortSettingsString(0).toLower());
+}
+
+TEST_F(TerminalTest, TerminalFileSendPacesLinesAndEchoes) {
+  useTcp();
+  setStartup("LocalEcho", QStringLiteral("1"));
+  setStartup("LineDelay", QStringLiteral("True"));
+  setStartup("LineDelayTime", QStringLiteral("20"));
+  load();
+  const QString file = tmp.filePath(QStringLiteral("lines.txt"));
+  {
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write("one\ntwo\r\nthree\rlast");
+  }
+  dialogs.fileAnswers.push_back(test::ScriptedDialogs::accept(file));
+  term->SendFile();
+  EXPECT_EQ(dialogs.calls.back().request.title, L1("Open File"));
+  EXPECT_EQ(dialogs.calls.back().request.filter, L1("Flash Files (*.txt)|*.txt|All files (*.*)|*.*"));
+  ASSERT_TRUE(waitFor([&] { return sim.received().endsWith("last\r"); }));
+  EXPECT_EQ(sim.received(), QByteArray("one\rtwo\rthree\rlast\r"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Zerl"), QStringLiteral("Startup"), QStringLiteral("Data Path")), tmp.path());
+  EXPECT_TRUE(term->ReviewBuffer().ToString().contains(L1("one\rtwo\rthree\rlast\r")));
+  EXPECT_TRUE(child<QPushButton>("cmdSend")->isVisible());
+  EXPECT_FALSE(child<QPushButton>("cmdAbort")->isVisible());
+  // The next dialog proposes the file's name.
+  term->SendFile();
+  EXPECT_EQ(dialogs.calls.back().request.fileName, L1("lines.txt"));
+  EXPECT_EQ(dialogs.messages().size(), 0);
+}
+
+TEST_F(TerminalTest, AKeyThatCannotBeSentRestartsTheTerminal) {
+  useTcp();
+  load();
+  sim.dropConnections();
+  ASSERT_TRUE(waitFor([&] { return term->WinsockTerm().State() != sckConnected; }));
+  term->P1_KeyPress('x');
+  EXPECT_TRUE(appState().TerminalRestart);
+  EXPECT_FALSE(appState().ChildFormOpen);
+}
+
+TEST_F(TerminalTest, FlashCommandGoesThroughTheMainLinkThenRepeatsTheHandshake) {
+  usePty();
+  setStartup("TMode", QStringLiteral("1"));
+  load();
+  ASSERT_EQ(term->TerminalMode, 1);
+  sim.clearRecord();
+  commsState().ActiveRetries = 0;
+  child<QPushButton>("cmdZerlFlash")->click();
+  ASSERT_TRUE(sim.waitForFrames(1, 1000));
+  EXPECT_EQ(sim.frames()[0].command, QByteArray("Z099\x03"));
+  EXPECT_FALSE(linkHost().MSComm1(1).PortOpen());
+  EXPECT_TRUE(term->MSCommTerm().PortOpen());
+  EXPECT_EQ(term->MSCommTerm().Settings(), L1("115200,n,8,1"));
+  EXPECT_TRUE(child<QPushButton>("cmdZerlFlash")->isVisible());
+  EXPECT_FALSE(child<QLabel>("lblError")->isVisible());
+  // The handshake followed: the selector at 19200 baud, then the escape sequence.
+  EXPECT_TRUE(waitFor([&] { return sim.received().endsWith(">\x1b\x1b\r"); })) << sim.received().toHex().toStdString();
+}
 #endif
