@@ -17,6 +17,8 @@
 #include "comms/Identification.h"
 #include "comms/LinkHost.h"
 #include "mainwindow/Form1Controls.h"
+#include "diagnostics/frmTerminal.h"
+#include "editor/frmEdit.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
 
@@ -143,4 +145,73 @@ TEST_F(WholeProgram, EveryToolOpensAndGivesTheMainWindowBack) {
   item(form->mnuHelp(), "HelpAbout")->trigger();
   PumpEvents();
   expectMainBack("About");
+}
+
+TEST_F(WholeProgram, BenchSessionReadSetEditTerminalAndExit) {
+  // Read the instrument into a file and set it back from that file.
+  const QString path = dir.filePath("bench.tav");
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
+  form->button("cmdReadInstrument")->click();
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+  QFile read(path);
+  ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+  const QByteArray data = read.readAll();
+  read.close();
+  EXPECT_TRUE(data.contains("\r\nT008a30.0b3c\"Test 8\"\r\n")) << data.toStdString();
+  expectMainBack("Read Instrument");
+
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
+  form->button("cmdSetInstrument")->click();
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+  expectMainBack("Set Instrument");
+
+  // Open that file in the editor. The template program is a separate install, absent here:
+  // the editor must say so, refuse to save an empty page, and still close cleanly.
+  {
+    ToolCloser closer(QStringLiteral("frmEdit"), [&](QWidget *w) {
+      auto *ed = static_cast<frmEdit *>(w);
+      dialogs.calls.clear();
+      dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
+      ed->cmdOpen_Click();
+      ed->cmdSave_Click();
+    });
+    form->button("cmdEdit")->click();
+    EXPECT_TRUE(closer.found);
+  }
+  EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("Could not launch the patternist"),
+                                             QStringLiteral("No data to save")}));
+  expectMainBack("Editor");
+  QFile kept(path);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), data) << "the editor changed the file it could not show";
+
+  // Type into the terminal; it must stay connected and hand the main window back.
+  {
+    bool connected = false;
+    ToolCloser closer(QStringLiteral("frmTerminal"), [&](QWidget *w) {
+      auto *t = static_cast<frmTerminal *>(w);
+      connected = t->WinsockTerm().State() == sckConnected;
+      for (int code : {int('h'), int('i'), 13}) t->P1_KeyPress(code);
+      pumpUntil([] { return false; }, 200);
+    });
+    item(form->mnuTools(), "CommsTerminal")->trigger();
+    EXPECT_TRUE(closer.found);
+    EXPECT_TRUE(connected) << "the terminal did not connect to the simulator";
+  }
+  expectMainBack("Terminal");
+
+  // The main window still reads the instrument after all the tools.
+  dialogs.calls.clear();
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(dir.filePath("again.tav")));
+  form->button("cmdReadInstrument")->click();
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
+  EXPECT_EQ(dialogs.count(DialogCall::Save), 1);
+  EXPECT_TRUE(QFile::exists(dir.filePath("again.tav")));
+
+  // Exit: the settings file keeps the device and the window's place.
+  form->button("cmdExit")->click();
+  PumpEvents();
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(setting("Device01"), QStringLiteral("Demo ZT640,1,1,3,0,0,True,127.0.0.1,%1").arg(port));
+  EXPECT_FALSE(setting("currentDevice").isEmpty());
 }
