@@ -11,6 +11,7 @@
 #include "editor/frmEdit.h"
 #include "diagnostics/DiagnosticsState.h"
 #include "diagnostics/frmChkSum.h"
+#include "diagnostics/frmStatusMonitor.h"
 #include "diagnostics/frmTerminal.h"
 
 #include <QWidget>
@@ -56,6 +57,12 @@ void WireTools() {
   t.checksumCalc = [](QWidget *mainWindow) -> QWidget * {
     auto *w = new frmChkSum(mainWindow);
     w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
+  t.statusMonitor = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frmStatusMonitor(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    w->Form_Load();
     return w;
   };
 }
