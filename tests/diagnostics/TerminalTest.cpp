@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextEdit>
 
 using namespace zerl;
@@ -132,6 +133,11 @@ TEST_F(TerminalTest, TcpTypedKeysReachTheInstrumentAndItsTextIsShown) {
   ASSERT_TRUE(waitFor([&] { return sim.received().endsWith("\r\n"); }));
   EXPECT_EQ(sim.received(), QByteArray("hi\r\n"));
   ASSERT_TRUE(waitFor([&] { return term->screen()->lineText(0) == L1("hi"); }));
+
+  int help = 0;
+  diagnosticsState().openHelp = [&](int context) { help = context; };
+  child<QPushButton>("cmdHelp")->click();
+  EXPECT_EQ(help, 15);
 
   QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
   term->P1_KeyPress(22);
@@ -487,6 +493,14 @@ TEST_F(TerminalTest, ReviewWindowFindsSavesAndReformats) {
   r->reformat();
   EXPECT_EQ(r->rtb1()->toPlainText(), L1("<09>x\n<0A>y"));
   EXPECT_FALSE(r->rtb1()->textCursor().hasSelection());
+  auto colourAt = [&](int pos) {
+    QTextCursor c(r->rtb1()->document());
+    c.setPosition(pos + 1);
+    return c.charFormat().foreground().color();
+  };
+  EXPECT_EQ(colourAt(0), QColor(0, 0, 255));   // "<09>" from the very first character: blue
+  EXPECT_EQ(colourAt(6), QColor(255, 0, 255)); // "<0A>": magenta
+  EXPECT_NE(colourAt(10), QColor(255, 0, 255));
 }
 
 #endif
