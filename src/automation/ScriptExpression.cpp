@@ -43,9 +43,11 @@ public:
   }
 
 private:
+  static constexpr int kMaxDepth = 200;
   const QString &m_src;
   QChar m_dec;
   int m_pos = 0;
+  int m_depth = 0;
   Token m_tok;
 
   // ---- Tokens ----
@@ -242,7 +244,9 @@ private:
   ScriptValue parseNot() {
     if (isWord("NOT")) {
       next();
+      if (++m_depth > kMaxDepth) fail(QStringLiteral("Out of stack space"));
       const ScriptValue v = parseNot();
+      --m_depth;
       if (v.type == T::Boolean) return ScriptValue::boolean(v.i == 0);
       const qint32 r = ~toLong(v);
       return v.type == T::Long ? ScriptValue::lng(r) : ScriptValue::whole(r);
@@ -364,13 +368,13 @@ private:
     return x.type == T::Integer ? ScriptValue::whole(-double(x.i)) : arith(x, x, -double(x.i));
   }
   ScriptValue parseNeg() {
-    if (isOp("-")) {
+    if (isOp("-") || isOp("+")) {
+      const bool minus = isOp("-");
       next();
-      return negate(parseNeg());
-    }
-    if (isOp("+")) {
-      next();
-      return parseNeg();
+      if (++m_depth > kMaxDepth) fail(QStringLiteral("Out of stack space"));
+      const ScriptValue v = parseNeg();
+      --m_depth;
+      return minus ? negate(v) : v;
     }
     return parsePow();
   }
@@ -392,6 +396,14 @@ private:
     return a;
   }
   ScriptValue parsePrimary() {
+    // Nesting is bounded so that no expression can exhaust the stack.
+    struct Depth {
+      int &d;
+      explicit Depth(int &depth) : d(depth) {
+        if (++d > kMaxDepth) fail(QStringLiteral("Out of stack space"));
+      }
+      ~Depth() { --d; }
+    } depth(m_depth);
     if (m_tok.kind == Token::Number || m_tok.kind == Token::String) {
       const ScriptValue v = m_tok.value;
       next();

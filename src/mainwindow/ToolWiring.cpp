@@ -2,6 +2,7 @@
 
 #include "automation/frm64xLog.h"
 #include "automation/frmLogging.h"
+#include "automation/frmScript.h"
 
 #include "mainwindow/Form1.h"
 #include "mainwindow/LiveImportTarget.h"
@@ -23,6 +24,11 @@ void WireTools() {
   ToolOpeners &t = mainWindowState().tools;
   t.sendMulti = [](QWidget *mainWindow) -> QWidget * {
     auto *w = new frmSendMulti(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
+  t.scriptTool = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frmScript(mainWindow);
     w->openHelp = [](int context) { ShowHelp(context); };
     return w;
   };

@@ -63,8 +63,11 @@ TEST(ScriptExpressionEval, Values) {
     const std::optional<ScriptValue> v = e.Eval(L(c.expr));
     ASSERT_TRUE(v.has_value()) << c.expr << ": " << e.error().toStdString();
     EXPECT_EQ(v->type, c.type) << c.expr;
-    if (c.text) EXPECT_EQ(v->s, L(c.text)) << c.expr;
-    else if (c.type != T::Empty) EXPECT_NEAR(v->toDouble(QLatin1Char('.')), c.number, 1e-9) << c.expr;
+    if (c.text) {
+      EXPECT_EQ(v->s, L(c.text)) << c.expr;
+    } else if (c.type != T::Empty) {
+      EXPECT_NEAR(v->toDouble(QLatin1Char('.')), c.number, 1e-9) << c.expr;
+    }
   }
 }
 
@@ -75,6 +78,15 @@ TEST(ScriptExpressionEval, Rejected) {
     EXPECT_FALSE(e.Eval(L(expr)).has_value()) << expr;
     EXPECT_FALSE(e.error().isEmpty()) << expr;
   }
+  // Nesting deep enough to exhaust the stack is refused, not followed.
+  for (const QString &deep : {QString(100000, QLatin1Char('(')) + L("1") + QString(100000, QLatin1Char(')')),
+                              QString(100000, QLatin1Char('-')) + L("1"), L("Not ").repeated(50000) + L("1")}) {
+    ScriptExpression e;
+    EXPECT_FALSE(e.Eval(deep).has_value());
+    EXPECT_EQ(e.error(), L("Out of stack space"));
+  }
+  ScriptExpression e;
+  EXPECT_TRUE(e.Eval(QString(100, QLatin1Char('(')) + L("1") + QString(100, QLatin1Char(')'))).has_value());
 }
 
 TEST(ScriptValueText, GeneralForm) {

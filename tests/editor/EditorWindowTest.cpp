@@ -6,12 +6,15 @@
 #include "editor/frmEdit.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/Pump.h"
+#include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QUrl>
 #include <QLocale>
 #include <QPixmap>
 #include <QPrinter>
@@ -220,4 +223,61 @@ TEST_F(EditorWindowTest, MainWindowsOpenerBuildsTheEditor) {
   EXPECT_NE(qobject_cast<frmEdit *>(w), nullptr);
   delete w;
   resetMainWindowState();
+}
+
+TEST_F(EditorWindowTest, ArrowKeysWrapOverTheUsableBoxes) {
+  frmEdit &w = openWindow();
+  w.activateWindow();
+  QApplication::setActiveWindow(&w);
+  w.selectTab(1); // eleven parameters, box 3 a heading
+  // A box that gets the focus opens its editor (a Select box hands the focus on to its list).
+  w.openValueEditor(0);
+  w.focusPrevBox();
+  EXPECT_EQ(w.currentBox(), 10);
+  EXPECT_EQ(w.focusWidget(), w.Text1(10));
+  w.focusNextBox();
+  EXPECT_EQ(w.currentBox(), 0);
+  EXPECT_EQ(w.focusWidget(), w.List1());
+  w.openValueEditor(2);
+  w.focusNextBox();
+  EXPECT_EQ(w.currentBox(), 4); // the heading has no box
+}
+
+TEST_F(EditorWindowTest, OneDroppedDataFileIsOpened) {
+  frmEdit &w = openWindow();
+  const QString copy = writeFile(QStringLiteral("Dropped.TAV"), readFile(editorFixture("recorder.tav")));
+  auto offer = [&](const QList<QUrl> &urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(w.fraTab(), &enter);
+    return enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+  };
+  EXPECT_TRUE(offer({QUrl::fromLocalFile(copy)}));
+  EXPECT_FALSE(offer({QUrl::fromLocalFile(copy), QUrl::fromLocalFile(copy)}));
+  EXPECT_FALSE(offer({QUrl::fromLocalFile(scratch.path() + QStringLiteral("/a.txt"))}));
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(copy)});
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.SSTab1(), &drop);
+  pumpUntil([&] { return w.windowTitle().endsWith(QLatin1String("Dropped.TAV")); }, 3000);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Zerl Utility Editor v3.1.27 : Dropped.TAV"));
+  EXPECT_TRUE(appState().PendingDataFile.isEmpty());
+}
+
+TEST_F(EditorWindowTest, LabelColourSetting) {
+  const QString app = QStringLiteral("Zerl"), section = QStringLiteral("Startup"),
+                key = QStringLiteral("Label Colour");
+  SaveSetting(app, section, key, QStringLiteral("&H0000FF"));
+  {
+    frmEdit red;
+    EXPECT_EQ(red.Label1(0)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  }
+  SaveSetting(app, section, key, QStringLiteral("DEFAULT"));
+  frmEdit plain;
+  EXPECT_EQ(plain.Label1(0)->palette().color(QPalette::WindowText),
+            QLabel().palette().color(QPalette::WindowText));
+  EXPECT_EQ(GetSetting(app, section, key), QStringLiteral("DEFAULT")); // written back unchanged
 }
