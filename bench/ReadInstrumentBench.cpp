@@ -1,10 +1,13 @@
 // Read Instrument of the demo instrument over a pseudo-terminal that the simulated instrument
-// throttles to 115200 baud, against the wire time of the same bytes.
+// throttles to 115200 baud, against the wire time of the same bytes. The throttled line takes
+// its wire time both ways: a request is answered once its frame has crossed the line.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 #include "common/DataTab.h"
 #include "common/frmProgress.h"
@@ -110,12 +113,17 @@ struct PtyBench {
   }
 };
 
-// ratio: the bus part (until the save dialog) against the wire time.
-void report(benchmark::State &state, double busMs, double wireMs) {
+// ratio: the bus part (until the save dialog) against the wire time, over all runs; and the
+// median of the runs' own ratios, which a busy machine's occasional late wake-up moves less.
+void report(benchmark::State &state, double busMs, double wireMs, std::vector<double> ratios) {
   const double n = double(state.iterations());
   state.counters["bus_ms"] = busMs / n;
   state.counters["wire_ms"] = wireMs / n;
   state.counters["ratio"] = wireMs > 0 ? busMs / wireMs : 0;
+  if (!ratios.empty()) {
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+  }
 }
 
 void BM_ReadInstrumentOverPty115200(benchmark::State &state) {
@@ -126,6 +134,7 @@ void BM_ReadInstrumentOverPty115200(benchmark::State &state) {
   }
   zerl::SaveInstrumentToFile(); // warm-up: opens the port
   double busMs = 0, wireMs = 0, wholeMs = 0;
+  std::vector<double> ratios;
   for (auto _ : state) {
     b.sim.clearRecord();
     QFile::remove(b.dialogs.savePath);
@@ -135,14 +144,16 @@ void BM_ReadInstrumentOverPty115200(benchmark::State &state) {
     zerl::SaveInstrumentToFile();
     wholeMs += timer.nsecsElapsed() / 1e6;
     busMs += b.dialogs.saveAskedMs;
-    wireMs += b.wireMs();
+    const double wire = b.wireMs();
+    wireMs += wire;
+    ratios.push_back(b.dialogs.saveAskedMs / wire);
   }
   b.dialogs.run = nullptr;
   if (b.dialogs.boxes != 0 || !QFile::exists(b.dialogs.savePath)) {
     state.SkipWithError("the read did not complete cleanly");
     return;
   }
-  report(state, busMs, wireMs);
+  report(state, busMs, wireMs, std::move(ratios));
   // With the file written and synced to disk.
   state.counters["whole_ms"] = wholeMs / double(state.iterations());
 }
@@ -159,6 +170,7 @@ void BM_SameQueriesAsBareExchanges(benchmark::State &state) {
   zerl::commsState().CommandText = QStringLiteral("I000") + QChar(zerl::ENQ);
   zerl::ZerlTransact(zerl::kCurrentDeviceArg); // warm-up: opens the port
   double wallMs = 0, wireMs = 0;
+  std::vector<double> ratios;
   for (auto _ : state) {
     b.sim.clearRecord();
     QElapsedTimer timer;
@@ -168,14 +180,16 @@ void BM_SameQueriesAsBareExchanges(benchmark::State &state) {
       zerl::ZerlTransact(zerl::kCurrentDeviceArg);
       if (zerl::commsState().CommsError != zerl::CommsOk) b.dialogs.boxes++;
     }
-    wallMs += timer.nsecsElapsed() / 1e6;
-    wireMs += b.wireMs();
+    const double wall = timer.nsecsElapsed() / 1e6, wire = b.wireMs();
+    wallMs += wall;
+    wireMs += wire;
+    ratios.push_back(wall / wire);
   }
   if (b.dialogs.boxes != 0) {
     state.SkipWithError("an exchange failed");
     return;
   }
-  report(state, wallMs, wireMs);
+  report(state, wallMs, wireMs, std::move(ratios));
 }
 BENCHMARK(BM_SameQueriesAsBareExchanges)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_ReadInstrumentOverPty115200)->Unit(benchmark::kMillisecond)->Iterations(40);

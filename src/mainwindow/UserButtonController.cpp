@@ -1,6 +1,7 @@
 #include "mainwindow/UserButtonController.h"
 
 #include "common/AppState.h"
+#include "comms/CommsState.h"
 #include "comms/LinkHost.h"
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
@@ -79,6 +80,9 @@ void UserButtonController::openDialog(int n) {
 }
 
 void UserButtonController::pressSend(int n) {
+  // A press that came in just before the controls were disabled: refused without touching the
+  // button in use or the reply line.
+  if (m_sender.sending() || busOperationRunning() || commsState().ExchangeActive) return;
   appState().UserButtonIndex = qint16(n);
   if (IEchoBoxes *echo = linkHost().echoBoxes()) echo->setTxtRx(QString());
   QPointer<UserButtonController> self(this);

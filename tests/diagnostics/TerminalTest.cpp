@@ -414,6 +414,13 @@ TEST_F(TerminalTest, FlashFileLinesWaitForTheLoadersDot) {
   ASSERT_EQ(dialogs.messages().size(), 2);
   EXPECT_EQ(dialogs.messages()[1], L1("Communications timed out"));
   EXPECT_EQ(dialogs.calls.back().icon, MsgIcon::Exclamation);
+
+  // A cancelled dialog sends the escape sequence all the same, without a box.
+  ASSERT_TRUE(waitFor([&] { return peer.received.endsWith("\x1b\x1b\r"); }));
+  peer.received.clear();
+  term->SendFile();
+  EXPECT_EQ(dialogs.messages().size(), 2);
+  ASSERT_TRUE(waitFor([&] { return peer.received == QByteArray("\x1b\x1b\r"); })) << peer.received.toHex().toStdString();
 }
 
 TEST_F(TerminalTest, LoaderBytesSwitchTheFlashModes) {

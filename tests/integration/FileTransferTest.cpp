@@ -8,6 +8,7 @@
 #include "comms/LinkHost.h"
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
+#include "platform/ComMap.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
 #include "ScriptedDialogs.h"
@@ -121,6 +122,9 @@ protected:
 
   QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 
+  // Reads A into a file, checks it against the fixture, sets B from it and checks B's store.
+  void readAThenSetB();
+
   zerl::test::TempConfig config;
   ScriptedDialogs dialogs;
   MemoryEchoBoxes echo;
@@ -130,7 +134,7 @@ protected:
 
 } // namespace
 
-TEST_F(FileTransfer, ReadOneInstrumentAndSetAnotherFromTheFile) {
+void FileTransfer::readAThenSetB() {
   const QString path = file("a.tav");
   readA(path);
   EXPECT_EQ(dialogs.count(DialogCall::Message), 0) << dialogs.messages().join(" | ").toStdString();
@@ -173,6 +177,30 @@ TEST_F(FileTransfer, ReadOneInstrumentAndSetAnotherFromTheFile) {
   EXPECT_TRUE(ProgressWindow().isVisible()); // the main window hides it afterwards
   EXPECT_EQ(ProgressWindow().windowTitle(), QStringLiteral("Setting"));
   EXPECT_EQ(ProgressWindow().ProgressBar1->value(), ProgressWindow().ProgressBar1->maximum());
+}
+
+TEST_F(FileTransfer, ReadOneInstrumentAndSetAnotherFromTheFile) { readAThenSetB(); }
+
+// The same over serial lines: two pseudo-terminals that take their wire time at 115200 baud, so
+// every reply arrives character by character as from a real port.
+TEST_F(FileTransfer, ReadAndSetOverThrottledSerialLines) {
+  int com = 1;
+  for (zerlsim::Simulator *sim : {&simA, &simB}) {
+    const QString pty = sim->openPty();
+    ASSERT_FALSE(pty.isEmpty());
+    sim->setThrottle(true, 10);
+    SetComPortDevicePath(com, pty);
+    DeviceConfig &d = Devices()[com - 1];
+    d.UseTcp = false;
+    d.ComPort = qint16(com);
+    d.BaudIndex = 7; // 115200
+    d.DataParityIndex = 0;
+    ++com;
+  }
+  readAThenSetB();
+  for (zerlsim::Simulator *sim : {&simA, &simB})
+    for (const zerlsim::FrameRecord &f : sim->frames())
+      EXPECT_TRUE(f.transport.startsWith(QStringLiteral("pty:"))) << f.transport.toStdString();
 }
 
 TEST_F(FileTransfer, InstrumentInfoOfTodaysAndOlderIdentities) {
@@ -573,4 +601,53 @@ TEST_F(FileTransfer, CountsBeyond999AreClampedAndReported) {
   EXPECT_TRUE(lines.contains("Q005a5\r"));
   EXPECT_EQ(lines.indexOf("B001a1\r"), lines.indexOf("Q005a5\r") + 1);
   EXPECT_FALSE(commands(sim).contains(QStringLiteral("Q001?")));
+}
+
+// 25 data blocks leave no slot for the tests and sequences: they are reported and not read,
+// and nothing is written beyond the last slot.
+TEST_F(FileTransfer, TwentyFiveDataBlocksLeaveNoSlotForTestsAndSequences) {
+  QByteArray text = "[MAIN]\r\nVersion=1\r\n[ZT77]\r\nntest=t,s\r\n";
+  for (int k = 1; k <= 25; ++k)
+    text += "Data" + QByteArray::number(k) + "=" + QByteArray(1, char('a' + k)) + "000\r\n";
+  const QString ini = file("zerl.ini");
+  writeFile(ini, text);
+  instrumentState().ZerlIniPath = ini;
+  QList<QByteArray> store;
+  for (int k = 1; k <= 25; ++k) store << QByteArray(1, char('a' + k)) + "000x" + QByteArray::number(k);
+  store << "B001a1" << "C001a1";
+  zerlsim::Simulator sim;
+  sim.addInstrument(instrument(1, "a\"ZT770\"t1s1", store));
+  tcpDevice(2, sim.listenTcp(0));
+  CurrentDevice() = 2;
+  const QString path = file("full.tav");
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
+  SaveInstrumentToFile();
+  EXPECT_EQ(dialogs.messages(),
+            QStringList{QStringLiteral("ZERL.INI lists 25 data blocks: the tests are not read.\r\n"
+                                       "ZERL.INI lists 25 data blocks: the sequences are not read.")});
+  const QList<QByteArray> lines = readAll(path).split('\n');
+  EXPECT_EQ(lines.size(), 4 + 25 + 1);
+  EXPECT_EQ(lines[4 + 24], QByteArray("z000x25\r"));
+  EXPECT_FALSE(commands(sim).contains(QStringLiteral("B001?")));
+}
+
+TEST_F(FileTransfer, WithoutAValidDefinitionFileReadStopsAndSetGoesOn) {
+  const QString path = file("a.tav");
+  readA(path);
+  ASSERT_TRUE(QFile::exists(path));
+  instrumentState().ZerlIniPath = file("missing.ini");
+  dialogs.calls.clear();
+  simA.clearRecord();
+  readA(file("b.tav"));
+  EXPECT_TRUE(dialogs.messages().contains(QStringLiteral("The ZERL.INI file is invalid")));
+  EXPECT_EQ(dialogs.count(DialogCall::Save), 0);
+  EXPECT_TRUE(simA.frames().isEmpty());
+
+  // Set Instrument reports the file twice (for the file's identity and the instrument's) and
+  // sends with what it could derive: no model and no options on either side.
+  CurrentDevice() = 1;
+  dialogs.calls.clear();
+  EXPECT_TRUE(SetInstrumentFromFile(path));
+  EXPECT_EQ(dialogs.messages().count(QStringLiteral("The ZERL.INI file is invalid")), 2);
+  EXPECT_EQ(commands(simB).size(), 1 + kStoreA.size() - 2);
 }

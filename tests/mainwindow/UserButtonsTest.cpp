@@ -568,6 +568,7 @@ TEST_F(ControllerFixture, ClicksAndKeysSendOrOpenTheDialog) {
   link.framed.clear();
   release(0, Qt::LeftButton);
   EXPECT_TRUE(link.framed.isEmpty());
+  EXPECT_EQ(appState().UserButtonIndex, 3); // the refused press leaves the button in use alone
 }
 
 TEST_F(ControllerFixture, SetArrowsChangeTheCaptionsAndTheDialogFollows) {

@@ -213,11 +213,13 @@ TEST_F(Bus, ThrottledReplyTakesItsWireTime) {
   const QByteArray reply = textReply(kIdentity);
   QElapsedTimer t;
   t.start();
-  ASSERT_TRUE(line.send(requestFrame(1, enq("I000"))));
+  const QByteArray request = requestFrame(1, enq("I000"));
+  ASSERT_TRUE(line.send(request));
   const Received r = line.collect(300, 5000);
   EXPECT_EQ(r.data, reply);
   const double wireMs = reply.size() * 11 * 1000.0 / 1200; // about 284 ms
-  EXPECT_GT(r.firstMs + 0.0, 0.0);
+  // The request crosses the line first (about 83 ms), then the first reply character.
+  EXPECT_GE(r.firstMs + 0.0, (request.size() + 1) * 11 * 1000.0 / 1200 * 0.8);
   EXPECT_GE(t.elapsed() - 300, wireMs * 0.8);
   EXPECT_GT(r.reads, 3) << "bytes come one by one";
 }

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <pty.h>
 #include <termios.h>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
@@ -119,6 +121,7 @@ public:
     FlashLoader loader;
     std::deque<Piece> out;
     qint64 busyUntilNs = 0;
+    qint64 rxBusyUntilNs = 0; // a throttled line: when the last byte received has crossed it
     bool closed = false;
   };
   struct Server {
@@ -131,6 +134,7 @@ public:
     int charDelayMs = -1;
     int pieces = 1;
     bool close = false;
+    qint64 notBeforeNs = 0; // a reply cannot start before its request has crossed the line
   };
 
   QThread thread;
@@ -313,6 +317,9 @@ public:
     std::unique_lock g(mu);
     rx.append(data);
     const LineSettings ls = l.tcp ? LineSettings{} : readLine(l.slave);
+    // A pseudo-terminal hands the request over at once; a real line takes its wire time.
+    const qint64 charNs = throttledCharNs(l, ls);
+    if (charNs > 0) l.rxBusyUntilNs = std::max(nowNs(), l.rxBusyUntilNs) + charNs * data.size();
     if (echo && !mute) schedule(l, Plan{data}, false);
     for (char c : data) {
       if (loaderMode) {
@@ -341,6 +348,7 @@ public:
     if (inst->lineBaud > 0 && ls.known && ls.baud != inst->lineBaud) return; // garbled at that speed
     const Reply reply = inst->answer(req);
     Plan plan{reply.bytes()};
+    plan.notBeforeNs = l.rxBusyUntilNs;
     applyFaults(plan, reply, req, inst->busId);
     schedule(l, plan, true);
   }
@@ -411,14 +419,10 @@ public:
   void schedule(Link &l, const Plan &plan, bool serial) {
     if (l.closed) return;
     const qint64 now = nowNs();
-    qint64 t = (serial ? std::max(now, l.busyUntilNs) : now) + qint64(plan.initialDelayMs) * 1000000;
+    qint64 t = (serial ? std::max({now, l.busyUntilNs, plan.notBeforeNs}) : now) +
+               qint64(plan.initialDelayMs) * 1000000;
     std::vector<Piece> pieces;
-    qint64 charNs = 0;
-    if (throttle && !l.tcp) {
-      const LineSettings ls = readLine(l.slave);
-      const int bits = throttleBits > 0 ? throttleBits : ls.bitsPerChar();
-      if (ls.baud > 0) charNs = qint64(bits) * 1000000000LL / ls.baud;
-    }
+    const qint64 charNs = l.tcp ? 0 : throttledCharNs(l, readLine(l.slave));
     const QByteArray &b = plan.bytes;
     if (plan.charDelayMs >= 0 && b.size() > 1) {
       for (int i = 0; i < b.size(); ++i)
@@ -447,9 +451,24 @@ public:
     pump(l);
   }
 
+  // The character time of a throttled pty line, 0 when not throttled.
+  qint64 throttledCharNs(const Link &l, const LineSettings &ls) const {
+    if (!throttle || l.tcp || ls.baud <= 0) return 0;
+    const int bits = throttleBits > 0 ? throttleBits : ls.bitsPerChar();
+    return qint64(bits) * 1000000000LL / ls.baud;
+  }
+
+  // Timers count in whole milliseconds; a piece due within the next one is waited for here, so
+  // a throttled reply ends at its wire time rather than up to a millisecond later.
+  static constexpr qint64 kFineWaitNs = 1500000;
+
   void pump(Link &l) {
-    const qint64 now = nowNs();
-    while (!l.closed && !l.out.empty() && l.out.front().dueNs <= now) {
+    const bool fine = throttle && !l.tcp;
+    for (;;) {
+      if (l.closed || l.out.empty()) break;
+      const qint64 waitNs = l.out.front().dueNs - nowNs();
+      if (waitNs > (fine ? kFineWaitNs : 0)) break;
+      if (waitNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
       Piece p = std::move(l.out.front());
       l.out.pop_front();
       if (!p.bytes.isEmpty() && !write(l, p.bytes)) break;
@@ -460,7 +479,8 @@ public:
     }
     if (!l.closed && !l.out.empty()) {
       const qint64 waitNs = l.out.front().dueNs - nowNs();
-      l.timer->start(int(std::max<qint64>(0, (waitNs + 999999) / 1000000)));
+      const qint64 ms = fine ? (waitNs - kFineWaitNs / 2) / 1000000 : (waitNs + 999999) / 1000000;
+      l.timer->start(int(std::max<qint64>(0, ms)));
     }
   }
 

@@ -91,7 +91,8 @@ public:
   QList<quint16> tcpPorts() const;
   QStringList ptyPaths() const;
   LineSettings lineSettings(const QString &ptyPath = QString()) const; // first pty when empty
-  // Pty replies take their wire time at the line's baud. Linux pseudo-terminals always report
+  // A pty line takes its wire time at the line's baud both ways: a request is answered once it
+  // has crossed the line, and the reply's characters follow one character time apart. Linux pseudo-terminals always report
   // 8 data bits and no parity, so the bits per character can be given (0: from the line).
   void setThrottle(bool on, int bitsPerChar = 0);
   // Drops what was sent to a pty but not yet read (a closed real port would have lost it).
