@@ -11,8 +11,8 @@
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
 
-#include <QFontMetrics>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
@@ -150,15 +150,22 @@ QList<PrintLine> PrintLinesForShownTab(const QString &commentsPlainText) {
       QString value;
       const DataValue &v = p.ParamValue;
       switch (p.ParamType) {
-      case TypeSelect: value = GetCsvField(definition, ToInt32(v.numeric()) + 3, false); break;
-      case TypeList: value = LookupOrderedListLabel(definition, ToInt16(v.numeric())); break;
+      case TypeSelect:
+        value = GetCsvField(definition, ToInt32(v.numeric()) + 3, false);
+        break;
+      case TypeList:
+        value = LookupOrderedListLabel(definition, ToInt16(v.numeric()));
+        break;
       case TypeScale:
-        value = v.IsText ? v.Text
+        value = v.IsText           ? v.Text
                 : p.IsDecimalScale ? FormatWithMask(v.numeric(), DecimalsMask(p.ParamMax))
                                    : UserNumberText(v.numeric());
         break;
-      case TypeNoData: break;
-      default: value = v.isQuoted() ? v.Text : UserNumberText(v.numeric()); break;
+      case TypeNoData:
+        break;
+      default:
+        value = v.isQuoted() ? v.Text : UserNumberText(v.numeric());
+        break;
       }
       lines.append({label, value, false});
       PumpEvents();

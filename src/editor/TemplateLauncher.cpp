@@ -4,8 +4,8 @@
 #include "platform/ShellRoutines.h"
 #include "platform/cRegistry.h"
 
-#include <QDir>
 #include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 
 namespace zerl {
@@ -50,10 +50,10 @@ void resetTemplateProgramHooks() { templateProgramHooks() = TemplateProgramHooks
 
 QString PatternistProgramPath() {
   cRegistry reg;
-  const QString folder =
-      reg.ValueEx(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion"),
-                  QStringLiteral("ProgramFilesDir"), REG_SZ, QString())
-          .toString();
+  const QString folder = reg.ValueEx(HKEY_LOCAL_MACHINE,
+                                     QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion"),
+                                     QStringLiteral("ProgramFilesDir"), REG_SZ, QString())
+                             .toString();
   return QDir::cleanPath(folder + QStringLiteral("/Tavrick/Patternist 3/Patternist3.exe"));
 }
 
