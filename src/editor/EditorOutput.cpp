@@ -10,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
+#include "platform/WaitCursor.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -58,16 +59,6 @@ QString entryCsvLine(int t, int entry, const QString &line, const QString &sep) 
     out += sep + values[j];
   return out;
 }
-
-struct WaitCursor {
-  const bool on = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-  WaitCursor() {
-    if (on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~WaitCursor() {
-    if (on) QGuiApplication::restoreOverrideCursor();
-  }
-};
 
 } // namespace
 

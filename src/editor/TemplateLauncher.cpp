@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/ShellRoutines.h"
+#include "platform/WaitCursor.h"
 #include "platform/cRegistry.h"
 
 #include <QCursor>
@@ -27,17 +28,6 @@ bool runOnce(const QString &program, const QStringList &arguments) {
   if (h.run) return h.run(program, arguments);
   return RunAndWait(program, arguments);
 }
-
-// The hourglass for the length of a run, restored however the run ends.
-struct WaitCursor {
-  const bool on = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-  WaitCursor() {
-    if (on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~WaitCursor() {
-    if (on) QGuiApplication::restoreOverrideCursor();
-  }
-};
 
 } // namespace
 
