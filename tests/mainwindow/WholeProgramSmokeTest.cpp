@@ -117,17 +117,27 @@ TEST_F(WholeProgram, EveryToolOpensAndGivesTheMainWindowBack) {
       {"Flash update", "frmTerminal", [&] { item(form->mnuTools(), "commsFlash")->trigger(); }},
       {"Script tool", "frmScript", [&] { item(form->mnuTools(), "commsScript")->trigger(); }},
       {"Send multiple", "frmSendMulti", [&] { item(form->mnuTools(), "SetupMulti")->trigger(); }},
+      // The demo model has no front panel; as a 64x it gets one.
+      {"Remote user interface", "frm64xEmu",
+       [&] {
+         sim.withInstrument(1, [](zerlsim::Instrument &i) { i.identity = "a\"T640\"b\"2.10\""; });
+         item(form->mnuTools(), "RemoteUI")->trigger();
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     ToolCloser closer(QString::fromLatin1(c.window));
     c.open();
     EXPECT_TRUE(closer.found) << c.what << " never showed " << c.window;
+    // Flash update over a network link says that it turns into the terminal.
+    for (const QString &m : dialogs.messages())
+      EXPECT_TRUE(m.startsWith(QLatin1String("Flash Update is only for COM Ports"))) << m.toStdString();
+    dialogs.calls.clear();
     expectMainBack(c.what);
   }
   // The modeless ones stay beside the main window.
   const std::vector<std::pair<const char *, const char *>> modeless = {
-      {"Stats", "frmStats"}, {"CalcSum", "frmChkSum"}};
+      {"Stats", "frmStats"}, {"CalcSum", "frmChkSum"}, {"CommsStatusMonitor", "frmStatusMonitor"}};
   for (const auto &[name, window] : modeless) {
     SCOPED_TRACE(name);
     QAction *a = item(form->mnuTools(), name);
