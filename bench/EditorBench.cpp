@@ -3,13 +3,19 @@
 // Check/Repair walk does.
 #include "common/DataTab.h"
 #include "common/Utilities.h"
+#include "common/frmProgress.h"
 #include "editor/DataLines.h"
+#include "editor/EditorFiles.h"
 #include "editor/EditorState.h"
+#include "editor/EntryOps.h"
+#include "editor/TemplateLauncher.h"
+#include "platform/cRegistry.h"
 #include "editor/ParamDefs.h"
 #include "editor/TemplateModel.h"
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -245,6 +251,57 @@ void BM_LoadTemplateAndData(benchmark::State &state) {
   setDialogs(nullptr);
 }
 BENCHMARK(BM_LoadTemplateAndData)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The editor's own file operations on the full-size file: Open (the template program answers at
+// once), a Check/Repair walk of every entry, and the bytes that Save writes.
+class NoProgress final : public ProgressSink {
+public:
+  void begin(int) override {}
+  bool isShown() const override { return true; }
+  void step() override {}
+};
+
+void BM_OpenCheckRepairAndSave(benchmark::State &state) {
+  QTemporaryDir dir;
+  qputenv("ZERL_CONFIG_DIR", dir.path().toLocal8Bit());
+  const Generated g = generate();
+  const QString iniPath = dir.path() + "/bench.ini", dataPath = dir.path() + "/bench.tav";
+  writeLines(iniPath, g.ini);
+  writeLines(dataPath, g.data);
+  cRegistry reg;
+  reg.setValueEx(HKEY_CURRENT_USER, QStringLiteral("Software\\Tavrick\\Patternist3"),
+                 QStringLiteral("fName"), REG_SZ, QString(), iniPath);
+  templateProgramHooks().run = [](const QString &, const QStringList &) { return true; };
+  SilentDialogs silent;
+  setDialogs(&silent);
+  qint64 bytes = 0;
+  double openMs = 0, checkMs = 0, saveMs = 0;
+  for (auto _ : state) {
+    resetEditorState();
+    resetDataTabs();
+    QElapsedTimer t;
+    t.start();
+    OpenDataFileAt(dataPath);
+    openMs += t.nsecsElapsed() / 1e6;
+    t.restart();
+    NoProgress progress;
+    WalkCheckRepair(progress, nullptr, nullptr);
+    EndCheckRepair(false);
+    checkMs += t.nsecsElapsed() / 1e6;
+    t.restart();
+    bytes = BuildEditorFile().size();
+    saveMs += t.nsecsElapsed() / 1e6;
+  }
+  const double n = double(state.iterations());
+  state.counters["open_ms"] = openMs / n;
+  state.counters["check_ms"] = checkMs / n;
+  state.counters["save_ms"] = saveMs / n;
+  state.counters["file_bytes"] = double(bytes);
+  state.counters["boxes"] = silent.boxes;
+  resetTemplateProgramHooks();
+  setDialogs(nullptr);
+}
+BENCHMARK(BM_OpenCheckRepairAndSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -259,6 +259,7 @@ void frmLogging::loadSettings() {
 
   if (ReadTruth(get("DisableStart", QStringLiteral("0")))) {
     m_fraControl->setEnabled(false);
+    m_fraControl->setProperty(kTag, QStringLiteral("DA"));
     m_lblDisabled->show();
     for (QWidget *w : m_fraControl->findChildren<QWidget *>()) {
       if (w == m_lblDisabled) continue;
@@ -488,11 +489,11 @@ void frmLogging::resizeEvent(QResizeEvent *event) {
   if (isMinimized()) return;
   const int w = width(), h = height();
   m_image1->setGeometry(0, m_image1->y(), w, m_image1->height());
-  const QRect p = twipsRectToPx(120, 4000, pxToTwips(w) - 615, pxToTwips(h) - 4300);
-  m_p1->setGeometry(p.x(), p.y(), p.width(), qMax(20, p.height() - twipsToPx(300) + twipsToPx(300)));
+  // The display is 615 twips narrower and 4300 twips lower than the window, above the status bar.
   const int sh = m_statusBar->sizeHint().height();
   m_statusBar->setGeometry(0, h - sh, w, sh);
-  if (m_p1->geometry().bottom() > h - sh) m_p1->resize(m_p1->width(), qMax(20, h - sh - m_p1->y() - 2));
+  const QRect p = twipsRectToPx(120, 4000, pxToTwips(w) - 615, pxToTwips(h) - 4300);
+  m_p1->setGeometry(p.x(), p.y(), p.width(), qBound(20, p.height(), h - sh - p.y() - 2));
 }
 
 bool frmLogging::eventFilter(QObject *watched, QEvent *event) {

@@ -120,8 +120,8 @@ QString EditorCaption(const QString &path) {
   QString caption = QStringLiteral("Zerl Utility Editor v") + GetVersionString();
   if (!path.isEmpty()) {
     // The name after the last folder separator, whichever kind the path uses.
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')),
-                                   path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     caption += QStringLiteral(" : ") + path.mid(cut + 1);
   }
   return caption;
@@ -214,10 +214,9 @@ void StoreShownPage() {
 
 std::optional<MsgResult> AskSaveChanges(int mode) {
   if (!editorState().DataChanged) return std::nullopt;
-  const MsgButtons buttons =
-      (mode == 2 || mode == 3) ? MsgButtons::YesNo : MsgButtons::YesNoCancel;
-  const MsgResult r = MsgBox(QStringLiteral("Do you want to save your changes first?"), buttons,
-                             MsgIcon::Question);
+  const MsgButtons buttons = (mode == 2 || mode == 3) ? MsgButtons::YesNo : MsgButtons::YesNoCancel;
+  const MsgResult r =
+      MsgBox(QStringLiteral("Do you want to save your changes first?"), buttons, MsgIcon::Question);
   if (r == MsgResult::Yes) SaveDataFile();
   return r;
 }
@@ -234,14 +233,13 @@ void OpenDataFile() {
   } else {
     FileDialogRequest r;
     r.title = QStringLiteral("Select Data File");
-    r.filter = QStringLiteral(
-        "Data files (*.tav)|*.tav|Old data files (*.txt)|*.txt|All files (*.*)|*.*");
+    r.filter =
+        QStringLiteral("Data files (*.tav)|*.tav|Old data files (*.txt)|*.txt|All files (*.*)|*.*");
     r.filterIndex = ReadInt16(setting("DefaultFileType", QStringLiteral("1")));
     r.initialDir = dataPath();
     r.overwritePrompt = false;
     const FileDialogResult res = dialogs().openFile(r);
-    saveSetting("DefaultFileType",
-                QString::number(res.accepted ? res.filterIndex : r.filterIndex));
+    saveSetting("DefaultFileType", QString::number(res.accepted ? res.filterIndex : r.filterIndex));
     if (!res.accepted || res.path.isEmpty()) return;
     path = res.path;
     saveSetting("Data Path", QFileInfo(path).absolutePath());
@@ -352,7 +350,8 @@ QByteArray BuildEditorFile() {
   writeLine(out, QStringLiteral(";Zerl Editor v") + GetVersionString());
   // One line each: a line break inside would start a line of another kind.
   QString description = st.Description;
-  description.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  description.replace(QLatin1Char('\r'), QLatin1Char(' '))
+      .replace(QLatin1Char('\n'), QLatin1Char(' '));
   writeLine(out, kDescriptionHead + description);
   QString rtf = st.CommentsRtf;
   rtf.replace(kCrLf, QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -10,9 +10,10 @@
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
+#include "platform/WaitCursor.h"
 
-#include <QFontMetrics>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
@@ -58,16 +59,6 @@ QString entryCsvLine(int t, int entry, const QString &line, const QString &sep) 
     out += sep + values[j];
   return out;
 }
-
-struct WaitCursor {
-  const bool on = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-  WaitCursor() {
-    if (on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~WaitCursor() {
-    if (on) QGuiApplication::restoreOverrideCursor();
-  }
-};
 
 } // namespace
 
@@ -150,15 +141,22 @@ QList<PrintLine> PrintLinesForShownTab(const QString &commentsPlainText) {
       QString value;
       const DataValue &v = p.ParamValue;
       switch (p.ParamType) {
-      case TypeSelect: value = GetCsvField(definition, ToInt32(v.numeric()) + 3, false); break;
-      case TypeList: value = LookupOrderedListLabel(definition, ToInt16(v.numeric())); break;
+      case TypeSelect:
+        value = GetCsvField(definition, ToInt32(v.numeric()) + 3, false);
+        break;
+      case TypeList:
+        value = LookupOrderedListLabel(definition, ToInt16(v.numeric()));
+        break;
       case TypeScale:
-        value = v.IsText ? v.Text
+        value = v.IsText           ? v.Text
                 : p.IsDecimalScale ? FormatWithMask(v.numeric(), DecimalsMask(p.ParamMax))
                                    : UserNumberText(v.numeric());
         break;
-      case TypeNoData: break;
-      default: value = v.isQuoted() ? v.Text : UserNumberText(v.numeric()); break;
+      case TypeNoData:
+        break;
+      default:
+        value = v.isQuoted() ? v.Text : UserNumberText(v.numeric());
+        break;
       }
       lines.append({label, value, false});
       PumpEvents();

@@ -102,7 +102,8 @@ bool CopyEntryTo(int from, int to) {
   if (!tab || from < 1 || to < 1 || from > kMaxEntries || to > kMaxEntries) return false;
   if (tab->Entries[from].isEmpty()) return false;
   if (!tab->Entries[to].isEmpty() &&
-      !askSure(QStringLiteral("Overwrite Data") + kCrLf + QStringLiteral("ARE YOU SURE?"), QString()))
+      !askSure(QStringLiteral("Overwrite Data") + kCrLf + QStringLiteral("ARE YOU SURE?"),
+               QString()))
     return false;
   QString line = tab->Entries[from];
   line.replace(1, 3, QStringLiteral("%1").arg(to, 3, 10, QLatin1Char('0')));
@@ -123,9 +124,9 @@ bool ApplyDefaultData() {
   EditorState &st = editorState();
   DataTab *tab = TabAt(st.ShownTab);
   if (!tab || st.ShownTab == 0) return false;
-  if (!st.EntryEmpty &&
-      !askSure(QStringLiteral("ARE YOU SURE?"),
-               QStringLiteral("Set ") + st.Tabs[st.ShownTab].Caption + QStringLiteral(" to Default Values")))
+  if (!st.EntryEmpty && !askSure(QStringLiteral("ARE YOU SURE?"),
+                                 QStringLiteral("Set ") + st.Tabs[st.ShownTab].Caption +
+                                     QStringLiteral(" to Default Values")))
     return false;
   st.DataChanged = true;
   SetDefaultData(st.ShownTab);

@@ -71,10 +71,14 @@ QString BoxText(const ParamDef &p, const QString &definition) {
     const int field = 3 + wholeValue(p);
     return field >= 1 ? GetCsvField(definition, field, false) : QString();
   }
-  case TypeList: return LookupOrderedListLabel(definition, ToInt16(v.numeric()));
-  case TypeBin4: return BitsToText(quint8(wholeValue(p) & 0xFF), 4);
-  case TypeBin8: return BitsToText(quint8(wholeValue(p) & 0xFF), 8);
-  case TypeSTime: return SecondsToTime(wholeValue(p), false);
+  case TypeList:
+    return LookupOrderedListLabel(definition, ToInt16(v.numeric()));
+  case TypeBin4:
+    return BitsToText(quint8(wholeValue(p) & 0xFF), 4);
+  case TypeBin8:
+    return BitsToText(quint8(wholeValue(p) & 0xFF), 8);
+  case TypeSTime:
+    return SecondsToTime(wholeValue(p), false);
   case TypeScale:
     if (v.isQuoted()) return v.Text;
     return p.IsDecimalScale ? FormatWithMask(v.numeric(), DecimalsMask(p.ParamMax))
@@ -94,13 +98,16 @@ QString BoxTooltip(const ParamDef &p) {
   case TypeText:
     return UserNumberText(p.ParamMax) + QStringLiteral(" characters maximum within \"\"");
   case TypeBin4:
-  case TypeBin8: return QStringLiteral("Click each digit to change its state");
+  case TypeBin8:
+    return QStringLiteral("Click each digit to change its state");
   case TypeSelect:
-  case TypeList: return QStringLiteral("Click to select an option");
+  case TypeList:
+    return QStringLiteral("Click to select an option");
   case TypeSTime:
     return SecondsToTime(ToInt32(p.ParamMin), false) + QStringLiteral(" to ") +
            SecondsToTime(ToInt32(p.ParamMax), false);
-  default: return QString();
+  default:
+    return QString();
   }
 }
 
@@ -161,7 +168,8 @@ PageModel BuildPage(int defaultButtonLeft) {
     } else {
       m.copyEnabled = true;
       if (n > kPageBoxes)
-        m.caption = st.PageOffset == 0 ? QStringLiteral("Page 1 of 2") : QStringLiteral("Page 2 of 2");
+        m.caption =
+            st.PageOffset == 0 ? QStringLiteral("Page 1 of 2") : QStringLiteral("Page 2 of 2");
     }
     if (tab->IsDiagnostic) m.caption = QStringLiteral("Data will not be saved. ") + m.caption;
   }

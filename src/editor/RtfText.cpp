@@ -103,7 +103,8 @@ QString DocumentToRtf(const QTextDocument &doc) {
       if (!started || p.font != current.font) words += QStringLiteral("\\f%1").arg(p.font);
       if (!started || p.halfPoints != current.halfPoints)
         words += QStringLiteral("\\fs%1").arg(p.halfPoints);
-      if (!started || p.bold != current.bold) words += p.bold ? QStringLiteral("\\b") : QStringLiteral("\\b0");
+      if (!started || p.bold != current.bold)
+        words += p.bold ? QStringLiteral("\\b") : QStringLiteral("\\b0");
       if (!started || p.italic != current.italic)
         words += p.italic ? QStringLiteral("\\i") : QStringLiteral("\\i0");
       if (!started || p.underline != current.underline)
@@ -121,7 +122,8 @@ QString DocumentToRtf(const QTextDocument &doc) {
 
   QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
   for (int i = 0; i < fonts.size(); ++i)
-    out += QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(QString(fonts[i]).remove(QLatin1Char(';')));
+    out +=
+        QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(QString(fonts[i]).remove(QLatin1Char(';')));
   out += QLatin1Char('}') + kCrLf;
   out += QStringLiteral("{\\colortbl ;");
   for (const QColor &c : colours)
@@ -202,7 +204,8 @@ public:
         cf.setFontItalic(r.props.italic);
         cf.setFontUnderline(r.props.underline);
         cf.setFontStrikeOut(r.props.strike);
-        if (r.props.colour > 0 && r.props.colour < m_colours.size() && m_colours[r.props.colour].isValid())
+        if (r.props.colour > 0 && r.props.colour < m_colours.size() &&
+            m_colours[r.props.colour].isValid())
           cf.setForeground(m_colours[r.props.colour]);
         cursor.insertText(r.text, cf);
       }
@@ -261,9 +264,12 @@ private:
         g().skip = true;
         return i + 1;
       }
-      if (c == QLatin1Char('~')) text(QChar(0xA0));
-      else if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')) text(c);
-      else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) paragraphMark();
+      if (c == QLatin1Char('~'))
+        text(QChar(0xA0));
+      else if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}'))
+        text(c);
+      else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+        paragraphMark();
       return i + 1;
     }
     int j = i;
@@ -297,7 +303,8 @@ private:
   void word_(const QString &w, bool hasNumber, int n) {
     GroupState &s = g();
     const bool on = !hasNumber || n != 0;
-    if (w == QLatin1String("fonttbl")) s.dest = GroupState::FontTable;
+    if (w == QLatin1String("fonttbl"))
+      s.dest = GroupState::FontTable;
     else if (w == QLatin1String("colortbl")) {
       s.dest = GroupState::ColourTable;
       m_colours.clear();
@@ -309,25 +316,44 @@ private:
     else if (s.dest == GroupState::FontTable) {
       if (w == QLatin1String("f")) m_fontNumber = n;
     } else if (s.dest == GroupState::ColourTable) {
-      if (w == QLatin1String("red")) m_red = n, m_colourSet = true;
-      else if (w == QLatin1String("green")) m_green = n, m_colourSet = true;
-      else if (w == QLatin1String("blue")) m_blue = n, m_colourSet = true;
-    } else if (w == QLatin1String("par")) paragraphMark();
-    else if (w == QLatin1String("line")) text(QChar::LineSeparator);
-    else if (w == QLatin1String("tab")) text(QLatin1Char('\t'));
-    else if (w == QLatin1String("pard")) m_li = 0, m_fi = 0, updateParagraph();
-    else if (w == QLatin1String("li")) m_li = n, updateParagraph();
-    else if (w == QLatin1String("fi")) m_fi = n, updateParagraph();
-    else if (w == QLatin1String("plain")) s.chars = CharProps{};
-    else if (w == QLatin1String("b")) s.chars.bold = on;
-    else if (w == QLatin1String("i")) s.chars.italic = on;
-    else if (w == QLatin1String("ul")) s.chars.underline = on;
-    else if (w == QLatin1String("ulnone")) s.chars.underline = false;
-    else if (w == QLatin1String("strike")) s.chars.strike = on;
-    else if (w == QLatin1String("cf")) s.chars.colour = n;
-    else if (w == QLatin1String("f")) s.chars.font = n;
-    else if (w == QLatin1String("fs")) s.chars.halfPoints = n > 0 ? n : 24;
-    else if (w == QLatin1String("uc")) m_uc = std::max(0, n);
+      if (w == QLatin1String("red"))
+        m_red = n, m_colourSet = true;
+      else if (w == QLatin1String("green"))
+        m_green = n, m_colourSet = true;
+      else if (w == QLatin1String("blue"))
+        m_blue = n, m_colourSet = true;
+    } else if (w == QLatin1String("par"))
+      paragraphMark();
+    else if (w == QLatin1String("line"))
+      text(QChar::LineSeparator);
+    else if (w == QLatin1String("tab"))
+      text(QLatin1Char('\t'));
+    else if (w == QLatin1String("pard"))
+      m_li = 0, m_fi = 0, updateParagraph();
+    else if (w == QLatin1String("li"))
+      m_li = n, updateParagraph();
+    else if (w == QLatin1String("fi"))
+      m_fi = n, updateParagraph();
+    else if (w == QLatin1String("plain"))
+      s.chars = CharProps{};
+    else if (w == QLatin1String("b"))
+      s.chars.bold = on;
+    else if (w == QLatin1String("i"))
+      s.chars.italic = on;
+    else if (w == QLatin1String("ul"))
+      s.chars.underline = on;
+    else if (w == QLatin1String("ulnone"))
+      s.chars.underline = false;
+    else if (w == QLatin1String("strike"))
+      s.chars.strike = on;
+    else if (w == QLatin1String("cf"))
+      s.chars.colour = n;
+    else if (w == QLatin1String("f"))
+      s.chars.font = n;
+    else if (w == QLatin1String("fs"))
+      s.chars.halfPoints = n > 0 ? n : 24;
+    else if (w == QLatin1String("uc"))
+      m_uc = std::max(0, n);
     else if (w == QLatin1String("u")) {
       text(QChar(ushort(n < 0 ? n + 65536 : n)));
       m_skipChars = m_uc;

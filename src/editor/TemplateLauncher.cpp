@@ -2,10 +2,11 @@
 
 #include "platform/Dialogs.h"
 #include "platform/ShellRoutines.h"
+#include "platform/WaitCursor.h"
 #include "platform/cRegistry.h"
 
-#include <QDir>
 #include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 
 namespace zerl {
@@ -28,17 +29,6 @@ bool runOnce(const QString &program, const QStringList &arguments) {
   return RunAndWait(program, arguments);
 }
 
-// The hourglass for the length of a run, restored however the run ends.
-struct WaitCursor {
-  const bool on = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-  WaitCursor() {
-    if (on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~WaitCursor() {
-    if (on) QGuiApplication::restoreOverrideCursor();
-  }
-};
-
 } // namespace
 
 TemplateProgramHooks &templateProgramHooks() {
@@ -50,10 +40,10 @@ void resetTemplateProgramHooks() { templateProgramHooks() = TemplateProgramHooks
 
 QString PatternistProgramPath() {
   cRegistry reg;
-  const QString folder =
-      reg.ValueEx(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion"),
-                  QStringLiteral("ProgramFilesDir"), REG_SZ, QString())
-          .toString();
+  const QString folder = reg.ValueEx(HKEY_LOCAL_MACHINE,
+                                     QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion"),
+                                     QStringLiteral("ProgramFilesDir"), REG_SZ, QString())
+                             .toString();
   return QDir::cleanPath(folder + QStringLiteral("/Tavrick/Patternist 3/Patternist3.exe"));
 }
 

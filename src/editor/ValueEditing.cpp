@@ -144,7 +144,8 @@ ValidateResult ValidateBox(int k, const QString &text) {
     if (p->ParamValue.isQuoted() || float(p->ParamValue.numeric()) != float(x))
       st.DataChanged = true;
     p->ParamValue = DataValue::number(float(x));
-    r.text = p->IsDecimalScale ? FormatWithMask(x, DecimalsMask(p->ParamMax)) : UserNumberText(float(x));
+    r.text =
+        p->IsDecimalScale ? FormatWithMask(x, DecimalsMask(p->ParamMax)) : UserNumberText(float(x));
   } else {
     // IdList, List, STime and headings take their values from their pop-ups alone.
   }

@@ -176,9 +176,8 @@ frmEdit::frmEdit(QWidget *mainWindow) : QWidget(nullptr), m_main(mainWindow) {
   build();
   if (m_main) move(m_main->pos());
 
-  const QString colourText =
-      GetSetting(appState().SettingsAppName, QStringLiteral("Startup"), QStringLiteral("Label Colour"),
-                 QStringLiteral("&HC00000"));
+  const QString colourText = GetSetting(appState().SettingsAppName, QStringLiteral("Startup"),
+                                        QStringLiteral("Label Colour"), QStringLiteral("&HC00000"));
   SaveSetting(appState().SettingsAppName, QStringLiteral("Startup"), QStringLiteral("Label Colour"),
               colourText);
   if (colourText.compare(QLatin1String("default"), Qt::CaseInsensitive) != 0) {
@@ -187,7 +186,8 @@ frmEdit::frmEdit(QWidget *mainWindow) : QWidget(nullptr), m_main(mainWindow) {
     const quint32 bgr = parseBgrText(colourText, kNone);
     if (bgr != kNone) {
       *m_labelColour = colorFromBgr(bgr);
-      for (QWidget *w : std::initializer_list<QWidget *>{m_lblHeader, m_lblComment, m_txtDescription})
+      for (QWidget *w :
+           std::initializer_list<QWidget *>{m_lblHeader, m_lblComment, m_txtDescription})
         setTextColour(w, *m_labelColour);
       for (QLabel *l : m_label1)
         setTextColour(l, *m_labelColour);
@@ -322,10 +322,14 @@ void frmEdit::buildHeaderPage() {
   struct Tool {
     const char *name, *text, *tooltip;
   };
-  const Tool tools[] = {{"cmdFont", "F", "Change Font"},       {"cmdColour", "C", "Change Colour"},
-                        {"cmdBold", "B", "Bold"},              {"cmdItalics", "I", "Italics"},
-                        {"cmdUnderline", "U", "Underline"},    {"cmdStrikeThru", "S", "Strike Through"},
-                        {"cmdHangIndent", "H", "Hanging Indent"}, {"cmdIndent", ">", "Indent"}};
+  const Tool tools[] = {{"cmdFont", "F", "Change Font"},
+                        {"cmdColour", "C", "Change Colour"},
+                        {"cmdBold", "B", "Bold"},
+                        {"cmdItalics", "I", "Italics"},
+                        {"cmdUnderline", "U", "Underline"},
+                        {"cmdStrikeThru", "S", "Strike Through"},
+                        {"cmdHangIndent", "H", "Hanging Indent"},
+                        {"cmdIndent", ">", "Indent"}};
   for (int i = 0; i < 8; ++i) {
     QPushButton *b = makeButton(m_fraRichCtrls, tools[i].name, tools[i].text, tools[i].tooltip);
     place(b, (i % 2) * 380, (i / 2) * 320, 360, 315);
@@ -406,9 +410,7 @@ void frmEdit::buildParameterPage() {
     place(up, 1180, top, 480, 180);
     auto *down = makeButton(m_fraCopyData, downName, "-");
     place(down, 1180, top + 180, 480, 180);
-    auto step = [box](int d) {
-      box->setText(QString::number(ReadInt32(box->text()) + d));
-    };
+    auto step = [box](int d) { box->setText(QString::number(ReadInt32(box->text()) + d)); };
     connect(up, &QPushButton::clicked, this, [step] { step(1); });
     connect(down, &QPushButton::clicked, this, [step] { step(-1); });
     return box;
@@ -527,7 +529,8 @@ void frmEdit::timePickerSet(int hours, int minutes, int seconds) {
 }
 
 void frmEdit::infoLineChanged() {
-  m_lblConfigInfo->setText(QString(editorState().InfoLine).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+  m_lblConfigInfo->setText(
+      QString(editorState().InfoLine).replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
 
 void frmEdit::captionChanged() { setWindowTitle(editorState().Caption); }
@@ -560,7 +563,8 @@ void frmEdit::repairLogShown(bool shown, quint32 backColour) {
     m_txtRepair->clear();
     return;
   }
-  m_txtRepair->setPlainText(QString(editorState().RepairLog).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  m_txtRepair->setPlainText(
+      QString(editorState().RepairLog).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   setBack(m_txtRepair, backColour);
   m_txtRepair->show();
   m_btnRepairExit->show();
@@ -607,7 +611,8 @@ void frmEdit::ShowPage() {
   m_cmdDefData->setVisible(m_page.defDataVisible);
   m_cmdDeleteData->setVisible(m_page.deleteDataVisible);
   if (!repair) {
-    for (QWidget *w : std::initializer_list<QWidget *>{m_cmdDefData, m_cmdDeleteData, m_fraCopyData})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_cmdDefData, m_cmdDeleteData, m_fraCopyData})
       w->move(twipsToPx(m_page.buttonLeft), w->y());
     m_cmdPage->move(twipsToPx(m_page.buttonLeft), m_cmdPage->y());
   }
@@ -927,7 +932,13 @@ void frmEdit::setAllButtonsEnabled(bool on) {
 
 void frmEdit::cmdNew_Click() { NewDataFile(); }
 
-void frmEdit::cmdOpen_Click() { OpenDataFile(); }
+void frmEdit::cmdOpen_Click() {
+  // Events flow while Open asks and waits for the template program: no second Open meanwhile.
+  if (m_opening) return;
+  m_opening = true;
+  OpenDataFile();
+  m_opening = false;
+}
 
 void frmEdit::cmdSave_Click() { SaveDataFile(); }
 
@@ -1037,7 +1048,8 @@ void frmEdit::commentsStyle(const char *name) {
     m_txtComments->setTextCursor(c);
     return;
   } else if (n == QLatin1String("cmdColour")) {
-    const QColor current = now.foreground().style() != Qt::NoBrush ? now.foreground().color() : QColor(Qt::black);
+    const QColor current =
+        now.foreground().style() != Qt::NoBrush ? now.foreground().color() : QColor(Qt::black);
     std::optional<QColor> chosen;
     if (chooseColour) {
       chosen = chooseColour(current);
@@ -1068,7 +1080,8 @@ void frmEdit::commentsStyle(const char *name) {
 
 void frmEdit::commentsChanged() {
   if (m_txtComments->isReadOnly()) return;
-  if (DocumentToRtf(*m_txtComments->document()) != m_focusCommentsRtf) editorState().DataChanged = true;
+  if (DocumentToRtf(*m_txtComments->document()) != m_focusCommentsRtf)
+    editorState().DataChanged = true;
 }
 
 void frmEdit::descriptionChanged() {
@@ -1086,9 +1099,9 @@ void frmEdit::timerTick() {
 
 void frmEdit::takePendingFile() {
   m_openScheduled = false;
-  if (m_unloaded) return;
+  if (m_unloaded || m_opening) return;
   if (!appState().PendingDataFile.isEmpty())
-    OpenDataFile();
+    cmdOpen_Click();
   else if (editorState().DataFilePath.isEmpty())
     SetEditorCaption(QString());
 }
@@ -1103,7 +1116,8 @@ void frmEdit::showEvent(QShowEvent *e) {
 
 bool frmEdit::event(QEvent *e) {
   if (e->type() == QEvent::WindowActivate) {
-    if (progressState().Window && progressState().Window->isVisible()) progressState().Window->raise();
+    if (progressState().Window && progressState().Window->isVisible())
+      progressState().Window->raise();
     if (!m_openScheduled) {
       m_openScheduled = true;
       QTimer::singleShot(0, this, &frmEdit::takePendingFile);
@@ -1149,8 +1163,9 @@ bool frmEdit::dragAcceptable(const QMimeData *data) const {
 }
 
 void frmEdit::dropFile(const QString &path) {
+  if (m_opening) return;
   appState().PendingDataFile = path;
-  OpenDataFile();
+  cmdOpen_Click();
   appState().PendingDataFile.clear();
 }
 
@@ -1213,8 +1228,10 @@ bool frmEdit::eventFilter(QObject *watched, QEvent *e) {
     return false;
   }
   if (watched == m_list1) {
-    if (type == QEvent::FocusIn) setBoxColour(m_currentBox, kBoxFocus);
-    else if (type == QEvent::FocusOut) setBoxColour(m_currentBox, kBoxNormal);
+    if (type == QEvent::FocusIn)
+      setBoxColour(m_currentBox, kBoxFocus);
+    else if (type == QEvent::FocusOut)
+      setBoxColour(m_currentBox, kBoxNormal);
     else if (type == QEvent::KeyPress) {
       auto *k = static_cast<QKeyEvent *>(e);
       if (k->key() == Qt::Key_Left) {
@@ -1243,7 +1260,8 @@ bool frmEdit::eventFilter(QObject *watched, QEvent *e) {
   }
   if (watched == m_txtComments && type == QEvent::FocusIn)
     m_focusCommentsRtf = DocumentToRtf(*m_txtComments->document());
-  if (watched == m_txtDescription && type == QEvent::FocusIn) m_focusDescription = m_txtDescription->text();
+  if (watched == m_txtDescription && type == QEvent::FocusIn)
+    m_focusDescription = m_txtDescription->text();
   return QWidget::eventFilter(watched, e);
 }
 

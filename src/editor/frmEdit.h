@@ -208,6 +208,7 @@ private:
   int m_repairTab = 0;
   QString m_focusDescription, m_focusCommentsRtf;
   bool m_openScheduled = false;
+  bool m_opening = false;
 };
 
 } // namespace zerl

@@ -12,6 +12,9 @@
 #include "editor/frmEdit.h"
 #include "diagnostics/DiagnosticsState.h"
 #include "diagnostics/frmChkSum.h"
+#include "diagnostics/frm62xEmu.h"
+#include "diagnostics/frm64xEmu.h"
+#include "diagnostics/frmStatusMonitor.h"
 #include "diagnostics/frmTerminal.h"
 
 #include <QWidget>
@@ -62,6 +65,22 @@ void WireTools() {
   t.checksumCalc = [](QWidget *mainWindow) -> QWidget * {
     auto *w = new frmChkSum(mainWindow);
     w->openHelp = [](int context) { ShowHelp(context); };
+    return w;
+  };
+  t.statusMonitor = [](QWidget *mainWindow) -> QWidget * {
+    auto *w = new frmStatusMonitor(mainWindow);
+    w->openHelp = [](int context) { ShowHelp(context); };
+    w->Form_Load();
+    return w;
+  };
+  t.panel64x = [](QWidget *) -> QWidget * {
+    auto *w = new frm64xEmu();
+    w->Form_Load();
+    return w;
+  };
+  t.panel62x = [](QWidget *) -> QWidget * {
+    auto *w = new frm62xEmu();
+    w->Form_Load();
     return w;
   };
 }

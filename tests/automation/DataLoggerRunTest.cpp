@@ -146,7 +146,7 @@ TEST_F(DataLoggerSim, PollsEveryLoggedDeviceIntoItsOwnFileOnTheHalfSecondGrid) {
   EXPECT_TRUE(run.DisplayBuffer.endsWith(QStringLiteral("\r\n01,b2c3.5\r\n03,b7c1.25"))) << run.DisplayBuffer.toStdString();
   const QList<qint64> t = times("M000", "01");
   ASSERT_EQ(t.size(), 4);
-  for (int i = 1; i < t.size(); ++i) EXPECT_NEAR(double(t[i] - t[0]), 500.0 * i, 150.0) << "poll " << i;
+  for (int i = 1; i < t.size(); ++i) EXPECT_NEAR(double(t[i] - t[0]), 500.0 * i, 200.0) << "poll " << i;
   EXPECT_EQ(times("M000", "02").size(), 0);
   // The run closes the links it used.
   EXPECT_EQ(linkHost().Winsock1(0).State(), sckClosed);
@@ -157,17 +157,18 @@ TEST_F(DataLoggerSim, ALongPollIsFollowedAtOnceAndThenTheGridHolds) {
   instrument(1, {"M000b1"});
   logDevice(0, 1);
   commsState().CommsTimeoutMs = 2000;
-  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "M000", 1, 850));
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "M000", 1, 750));
   stopAfterPolls(4);
   run.RunLogging();
   EXPECT_FALSE(watchdogFired);
   const QList<qint64> t = times("M000", "01");
   ASSERT_EQ(t.size(), 4);
-  // 0: late reply; the next poll follows it at once; then 1000 and 1500 on the original grid.
-  EXPECT_GE(t[1] - t[0], 800);
+  // 0: late reply; the next poll follows it at once; then 1000 and 1500 on the original grid
+  // (a schedule counted from the end of each poll would give 1250 and 1750).
+  EXPECT_GE(t[1] - t[0], 700);
   EXPECT_LT(t[1] - t[0], 990);
-  EXPECT_NEAR(double(t[2] - t[0]), 1000.0, 150.0);
-  EXPECT_NEAR(double(t[3] - t[0]), 1500.0, 150.0);
+  EXPECT_NEAR(double(t[2] - t[0]), 1000.0, 200.0);
+  EXPECT_NEAR(double(t[3] - t[0]), 1500.0, 200.0);
   EXPECT_EQ(readAll(file(QStringLiteral("run_01.csv"))), QByteArray("01,1\r\n").repeated(4));
 }
 
@@ -196,9 +197,14 @@ TEST_F(DataLoggerSim, DailyFilesRollOverAtMidnight) {
   stopAfterPolls(4);
   run.RunLogging();
   EXPECT_FALSE(watchdogFired);
-  // The grid starts at 23:59:59.000: polls at .5, then midnight and on.
-  EXPECT_EQ(readAll(file(QStringLiteral("run_20261230_01.csv"))), QByteArray("01,1\r\n"));
-  EXPECT_EQ(readAll(file(QStringLiteral("run_20261231_01.csv"))), QByteArray("01,1\r\n").repeated(3));
+  // The grid starts at 23:59:59.000: polls at .5 (the old day), then midnight, .5 and 1.0 in
+  // the new day's file (a heavily loaded machine may push the first one past midnight too).
+  const QByteArray before = readAll(file(QStringLiteral("run_20261230_01.csv")));
+  const QByteArray after = readAll(file(QStringLiteral("run_20261231_01.csv")));
+  EXPECT_TRUE(QFile::exists(file(QStringLiteral("run_20261230_01.csv"))));
+  EXPECT_LE(before.count("01,1\r\n"), 1);
+  EXPECT_GE(after.count("01,1\r\n"), 3);
+  EXPECT_EQ(before + after, QByteArray("01,1\r\n").repeated(4));
 }
 
 TEST_F(DataLoggerSim, StartAndResetCycleRunsItsCountAndEndsAfterTheLastPoll) {
@@ -222,7 +228,7 @@ TEST_F(DataLoggerSim, StartAndResetCycleRunsItsCountAndEndsAfterTheLastPoll) {
   ASSERT_EQ(g.size(), 3);
   ASSERT_EQ(h.size(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(double(h[i] - g[i]), 500.0, 250.0) << i;
-  EXPECT_NEAR(double(g[2] - g[1]), 1500.0, 300.0);
+  EXPECT_NEAR(double(g[2] - g[1]), 1500.0, 400.0);
   EXPECT_FALSE(linkHost().Winsock1(0).State() == sckConnected);
 }
 

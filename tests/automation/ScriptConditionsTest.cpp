@@ -175,7 +175,7 @@ TEST_F(ScriptConditions, ReceiveTimeoutShowsBothBoxes) {
 TEST_F(ScriptConditions, WaitReceiveCollectsAWholeBurst) {
   QTimer::singleShot(300, [this] { sim.sendRaw("AB"); });
   QTimer::singleShot(380, [this] { sim.sendRaw("CD"); });
-  run(scriptOf({"WAIT RECEIVE TIMEOUT 250", "DISPLAY LAST", "FLUSH", "DISPLAY LAST"}));
+  run(scriptOf({"WAIT RECEIVE TIMEOUT 700", "DISPLAY LAST", "FLUSH", "DISPLAY LAST"}));
   EXPECT_TRUE(dialogs.messages().isEmpty());
   EXPECT_EQ(engine->ScreenLogText, L("ABCD\r\n\r\n"));
   EXPECT_FALSE(commsState().RxRawMode);

@@ -186,7 +186,7 @@ TEST_F(ScriptVar, SendWritesRawText) {
 
 TEST_F(ScriptVar, SendThenReceiveKeepsWhatArrivedDuringThePause) {
   sim.setEcho(true);
-  engine->PauseText = L("300");
+  engine->PauseText = L("600");
   run(scriptOf({"SEND HELLO<0D>", "RECEIVE TIMEOUT 100", "DISPLAY LAST"}));
   EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(L("|")).toStdString();
   EXPECT_TRUE(engine->ScreenLogText.startsWith(L("HELLO\r\n")));

@@ -6,6 +6,7 @@
 #include "comms/CommsState.h"
 #include "comms/LinkHost.h"
 #include "config/DeviceTable.h"
+#include "platform/Colors.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
 #include "ScriptedDialogs.h"
@@ -226,6 +227,7 @@ TEST_F(LoggerWindow, DisabledStartModeNeverSendsTheCycleCommands) {
   w.RunLogging();
   EXPECT_EQ(commands(), QStringList({"M001", "M001"}));
   // After the run the frame's controls and the device boxes stay disabled.
+  EXPECT_FALSE(w.fraControl()->isEnabled());
   EXPECT_FALSE(w.chkStart()->isEnabled());
   EXPECT_FALSE(w.txtRepeatNum()->isEnabled());
   EXPECT_FALSE(w.chkDevice(0)->isEnabled());
@@ -347,4 +349,16 @@ TEST_F(LoggerWindow, Picture) {
   ASSERT_FALSE(p.isNull());
   EXPECT_TRUE(p.save(dir + "/frmLogging.png"));
   w.close();
+}
+
+TEST_F(LoggerWindow, DisplayFollowsTheWindowSize) {
+  frmLogging w;
+  w.show();
+  EXPECT_EQ(w.minimumWidth(), twipsToPx(frmLogging::kMinWidthTw));
+  EXPECT_EQ(w.minimumHeight(), twipsToPx(frmLogging::kMinHeightTw));
+  w.resize(900, 700);
+  const QRect p = twipsRectToPx(120, 4000, pxToTwips(900) - 615, pxToTwips(700) - 4300);
+  EXPECT_EQ(w.P1()->geometry().width(), p.width());
+  EXPECT_LE(w.P1()->geometry().bottom(), 700);
+  EXPECT_GT(w.P1()->geometry().height(), p.height() - 30);
 }

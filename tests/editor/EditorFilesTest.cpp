@@ -27,7 +27,7 @@ TEST_F(EditorFileTest, OpenReadsEveryLineKindAndLoadsTheTemplate) {
   EXPECT_EQ(tab(1).Entries[0], QStringLiteral("S000u0a-10b90g1i1m5k7o\"Lab 2\"p1q50"));
   EXPECT_EQ(tab(2).Entries[3], QStringLiteral("T003t2n\"Hold\"l10h90d1200s50r1c1w255"));
   EXPECT_EQ(tab(3).Count, 4);
-  EXPECT_TRUE(tab(4).Entries[0].isEmpty()); // the diagnostic line stays a comment
+  EXPECT_TRUE(tab(4).Entries[0].isEmpty());                 // the diagnostic line stays a comment
   EXPECT_EQ(tab(5).Entries[0], QStringLiteral("F000k1c0")); // hidden tabs keep their lines
   EXPECT_TRUE(st.RepairLog.isEmpty());
   EXPECT_TRUE(dialogs.calls.isEmpty());
@@ -40,21 +40,22 @@ TEST_F(EditorFileTest, SaveWritesTheEditorsOrderOfLines) {
   dialogs.fileAnswers.push_back(ScriptedDialogs::accept(out));
   ASSERT_TRUE(SaveDataFile());
   EXPECT_FALSE(editorState().DataChanged);
-  EXPECT_EQ(readFile(out),
-            crlfLines({";Zerl Editor v3.1.27", "[Description]=Oven 4 logger",
-                       "[Comment]=Fixture data for the editor tests", "[Comment]=",
-                       "I000a\"DL-40\"b2.10c4v\"1.3\"s1234", ";Zerl Editor v3.1.27",
-                       ";D000h1234v24.5", "S000u0a-10b90g1i1m5k7o\"Lab 2\"p1q50", "F000k1c0",
-                       "T001t0n\"Warm up\"l-20h120d600s25r5c1w3",
-                       "T002t1n\"Ramp\"l0h100d3600s80r20c2w0",
-                       "T003t2n\"Hold\"l10h90d1200s50r1c1w255", "C001n\"Inlet\"y0f50q0j1",
-                       "C002n\"Outlet\"y1f3q1j2z7"}));
+  EXPECT_EQ(
+      readFile(out),
+      crlfLines({";Zerl Editor v3.1.27", "[Description]=Oven 4 logger",
+                 "[Comment]=Fixture data for the editor tests",
+                 "[Comment]=", "I000a\"DL-40\"b2.10c4v\"1.3\"s1234", ";Zerl Editor v3.1.27",
+                 ";D000h1234v24.5", "S000u0a-10b90g1i1m5k7o\"Lab 2\"p1q50", "F000k1c0",
+                 "T001t0n\"Warm up\"l-20h120d600s25r5c1w3", "T002t1n\"Ramp\"l0h100d3600s80r20c2w0",
+                 "T003t2n\"Hold\"l10h90d1200s50r1c1w255", "C001n\"Inlet\"y0f50q0j1",
+                 "C002n\"Outlet\"y1f3q1j2z7"}));
   const DialogCall &d = dialogs.calls.last();
   EXPECT_EQ(d.text, QStringLiteral("Save Data File"));
   EXPECT_EQ(d.request.fileName, editorFixture("recorder.tav"));
   EXPECT_EQ(d.request.filter, QStringLiteral("Data files (*.tav;*.txt) |*.tav;*.txt"));
-  EXPECT_EQ(GetSetting(QStringLiteral("Zerl"), QStringLiteral("Startup"), QStringLiteral("Data Path")),
-            scratch.path());
+  EXPECT_EQ(
+      GetSetting(QStringLiteral("Zerl"), QStringLiteral("Startup"), QStringLiteral("Data Path")),
+      scratch.path());
 }
 
 TEST_F(EditorFileTest, ReadingRulesForOddLines) {
@@ -121,7 +122,8 @@ TEST_F(EditorFileTest, TemplateProgramFailures) {
   dialogs.calls.clear();
   appState().PendingDataFile = editorFixture("recorder.tav");
   OpenDataFile();
-  EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Template creation error\r\nNo template for DL-40")});
+  EXPECT_EQ(dialogs.messages(),
+            QStringList{QStringLiteral("Template creation error\r\nNo template for DL-40")});
   EXPECT_EQ(programRuns.last().last(), QStringLiteral("/v")); // asked once more
   templateError.clear();
   dialogs.calls.clear();
@@ -191,9 +193,11 @@ TEST_F(EditorFileTest, FailedWriteKeepsTheOldFileAndTheChangedMark) {
 TEST(EditorFileRules, LanguageCaptionAndDrop) {
   const struct {
     const char *setting, *tag;
-  } languages[] = {{"1", "L_E"}, {"3", "L_G"}, {"7", "L_C"}, {"0", ""}, {"8", ""}, {"-1", ""}, {"x", ""}};
+  } languages[] = {{"1", "L_E"}, {"3", "L_G"}, {"7", "L_C"}, {"0", ""},
+                   {"8", ""},    {"-1", ""},   {"x", ""}};
   for (const auto &c : languages)
-    EXPECT_EQ(LanguageTagFor(QString::fromLatin1(c.setting)), QString::fromLatin1(c.tag)) << c.setting;
+    EXPECT_EQ(LanguageTagFor(QString::fromLatin1(c.setting)), QString::fromLatin1(c.tag))
+        << c.setting;
   EXPECT_EQ(EditorCaption(QStringLiteral("/data/run 4/oven.tav")),
             QStringLiteral("Zerl Utility Editor v3.1.27 : oven.tav"));
   EXPECT_EQ(EditorCaption(QString()), QStringLiteral("Zerl Utility Editor v3.1.27"));

@@ -14,9 +14,12 @@ TEST_F(EditorFileTest, CsvExportHasAFixedColumnPerTag) {
   openRecorder();
   const QStringList lines = QString::fromLatin1(BuildCsvExport()).split(QStringLiteral("\r\n"));
   ASSERT_GE(lines.size(), 8);
-  EXPECT_EQ(lines[0], QStringLiteral("\"Header\",0,\"DL-40\",\"DL-40 temperature logger\",\"Oven 4 logger\""));
-  EXPECT_EQ(lines[1], QStringLiteral("\"Setup & Units\",0,-10,90,,,,,1,,1,,7,,5,,\"Lab 2\",1,50,,,,0"));
-  EXPECT_EQ(lines[2], QStringLiteral("\"Test Data\",1,,,1,600,,,,120,,,,-20,,\"Warm up\",,,,5,25,0,,,3"));
+  EXPECT_EQ(lines[0], QStringLiteral(
+                          "\"Header\",0,\"DL-40\",\"DL-40 temperature logger\",\"Oven 4 logger\""));
+  EXPECT_EQ(lines[1],
+            QStringLiteral("\"Setup & Units\",0,-10,90,,,,,1,,1,,7,,5,,\"Lab 2\",1,50,,,,0"));
+  EXPECT_EQ(lines[2],
+            QStringLiteral("\"Test Data\",1,,,1,600,,,,120,,,,-20,,\"Warm up\",,,,5,25,0,,,3"));
   EXPECT_EQ(lines[5], QStringLiteral("\"Channels\",1,,,,,,50,,,,1,,,,\"Inlet\",,,0,,,,,,,,0"));
   // Channel 2 carries the optional tag z, the last of the lower-case columns.
   EXPECT_TRUE(lines[6].endsWith(QStringLiteral(",1,7")));
@@ -32,8 +35,8 @@ TEST_F(EditorFileTest, CsvExportUsesTheRegionalSeparators) {
   appState().CsvDecimalSymbol = QStringLiteral(",");
   const QStringList lines = QString::fromLatin1(BuildCsvExport()).split(QStringLiteral("\r\n"));
   EXPECT_EQ(lines[0], QStringLiteral("\"Head && Co\";0;;\"Demo\";\"\""));
-  EXPECT_EQ(lines[1], QStringLiteral("\"One & Two\";0;2,5;;\"x.y\"") + QString(24, QLatin1Char(';')) +
-                          QStringLiteral(";3"));
+  EXPECT_EQ(lines[1], QStringLiteral("\"One & Two\";0;2,5;;\"x.y\"") +
+                          QString(24, QLatin1Char(';')) + QStringLiteral(";3"));
 
   // The file comes through the save dialog; Cancel writes nothing.
   const QString out = scratch.path() + QStringLiteral("/export.csv");
@@ -75,7 +78,8 @@ TEST_F(EditorFileTest, PrintoutOfADataTabAndOfTheHeaderPage) {
   const QString path = scratch.path() + QStringLiteral("/print.pdf");
   pdf.setOutputFileName(path);
   QString error;
-  ASSERT_TRUE(PrintLines(pdf, PrintLinesForShownTab(QStringLiteral("first")), &error)) << error.toStdString();
+  ASSERT_TRUE(PrintLines(pdf, PrintLinesForShownTab(QStringLiteral("first")), &error))
+      << error.toStdString();
   EXPECT_TRUE(readFile(path).startsWith("%PDF"));
 
   QPrinter broken(QPrinter::HighResolution);

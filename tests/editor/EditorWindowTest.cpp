@@ -13,14 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
-#include <QUrl>
 #include <QLocale>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QUrl>
 
 using namespace zerl;
 using namespace zerl::test;
@@ -66,8 +66,9 @@ TEST_F(EditorWindowTest, OpensThePendingFileAndShowsItsPages) {
   frmEdit &w = openWindow();
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Zerl Utility Editor v3.1.27 : recorder.tav"));
   EXPECT_TRUE(appState().PendingDataFile.isEmpty());
-  EXPECT_EQ(w.lblConfigInfo()->text(), QStringLiteral("Instrument: DL-40, GUI: 1.3, Serial No: 0001234\n"
-                                                      "Template: DL-40 temperature logger"));
+  EXPECT_EQ(w.lblConfigInfo()->text(),
+            QStringLiteral("Instrument: DL-40, GUI: 1.3, Serial No: 0001234\n"
+                           "Template: DL-40 temperature logger"));
   EXPECT_EQ(w.txtDescription()->text(), QStringLiteral("Oven 4 logger"));
   EXPECT_EQ(w.txtComments()->toPlainText(), QStringLiteral("Fixture data for the editor tests"));
   EXPECT_TRUE(w.fraHeader()->isVisible());
@@ -245,7 +246,8 @@ TEST_F(EditorWindowTest, ArrowKeysWrapOverTheUsableBoxes) {
 
 TEST_F(EditorWindowTest, OneDroppedDataFileIsOpened) {
   frmEdit &w = openWindow();
-  const QString copy = writeFile(QStringLiteral("Dropped.TAV"), readFile(editorFixture("recorder.tav")));
+  const QString copy =
+      writeFile(QStringLiteral("Dropped.TAV"), readFile(editorFixture("recorder.tav")));
   auto offer = [&](const QList<QUrl> &urls) {
     QMimeData data;
     data.setUrls(urls);

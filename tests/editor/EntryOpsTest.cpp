@@ -31,20 +31,23 @@ TEST_F(EditorFileTest, CheckRepairFixesAndLogsThenFindsNothing) {
   EXPECT_EQ(progress.total, 1 + 6 + 4 + 1);
   EXPECT_FALSE(out.aborted);
   EXPECT_EQ(out.logColour, kRepairLogOrange);
-  EXPECT_EQ(editorState().RepairLog, QStringLiteral("REPAIR LOG\r\n\r\nSetup & Units\r\nTest Data\r\n"
-                                                    " 002: Ramp rate: 20 -> 0\r\nChannels\r\nService\r\n"));
+  EXPECT_EQ(editorState().RepairLog,
+            QStringLiteral("REPAIR LOG\r\n\r\nSetup & Units\r\nTest Data\r\n"
+                           " 002: Ramp rate: 20 -> 0\r\nChannels\r\nService\r\n"));
   EXPECT_EQ(tab(2).Entries[2], QStringLiteral("T002t1n\"Ramp\"l0h100d3600s80r0c2w0"));
   EXPECT_TRUE(editorState().DataChanged);
 
   // A second run, after No to the save question, finds nothing and leaves the mark on.
   dialogs.messageAnswers = {MsgResult::No};
   EXPECT_TRUE(BeginCheckRepair());
-  EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Do you want to save your changes first?")});
+  EXPECT_EQ(dialogs.messages(),
+            QStringList{QStringLiteral("Do you want to save your changes first?")});
   out = WalkCheckRepair(progress, nullptr, nullptr);
   EndCheckRepair(true);
   EXPECT_EQ(out.logColour, kRepairLogGreen);
-  EXPECT_EQ(editorState().RepairLog,
-            QStringLiteral("REPAIR LOG\r\n\r\nSetup & Units\r\nTest Data\r\nChannels\r\nService\r\n"));
+  EXPECT_EQ(
+      editorState().RepairLog,
+      QStringLiteral("REPAIR LOG\r\n\r\nSetup & Units\r\nTest Data\r\nChannels\r\nService\r\n"));
   EXPECT_TRUE(editorState().DataChanged);
   EXPECT_FALSE(editorState().CheckRepairMode);
 }

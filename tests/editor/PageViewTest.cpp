@@ -110,8 +110,14 @@ TEST_F(PageViewTest, NoDataAndDiagnosticCaptions) {
 }
 
 TEST_F(PageViewTest, SecondPageOfALongSection) {
-  QStringList t{"[General]", "[Zerl]", "Version=I000a\"X\"", "[Tabs]", "Header=H000,Yes,Header,,0",
-                "Long=L000,Yes,Long,,0", "[Header]", "[Long]"};
+  QStringList t{"[General]",
+                "[Zerl]",
+                "Version=I000a\"X\"",
+                "[Tabs]",
+                "Header=H000,Yes,Header,,0",
+                "Long=L000,Yes,Long,,0",
+                "[Header]",
+                "[Long]"};
   QString line = QStringLiteral("L000");
   for (int i = 0; i < 29; ++i) {
     const QChar tag = QLatin1Char(i < 26 ? char('a' + i) : char('A' + i - 26));

@@ -30,7 +30,8 @@ TEST(RtfText, StylesColoursAndIndentsRoundTrip) {
   const QString rtf = DocumentToRtf(doc);
   EXPECT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1")));
   EXPECT_TRUE(rtf.endsWith(QStringLiteral("}\r\n")));
-  for (const QChar ch : rtf) EXPECT_LT(ch.unicode(), 128) << "not plain ASCII";
+  for (const QChar ch : rtf)
+    EXPECT_LT(ch.unicode(), 128) << "not plain ASCII";
 
   QTextDocument back;
   back.setDefaultFont(doc.defaultFont());

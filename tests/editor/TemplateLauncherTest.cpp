@@ -94,8 +94,8 @@ TEST_F(LauncherTest, ErrorTextIsReportedOnlyWithoutTemplate) {
     const char *fName, *error;
     bool shown;
   };
-  for (const Case c : {Case{"", "Model unknown", true}, Case{"/t/a.ini", "stale", false},
-                       Case{"", "", false}}) {
+  for (const Case c :
+       {Case{"", "Model unknown", true}, Case{"/t/a.ini", "stale", false}, Case{"", "", false}}) {
     dialogs.calls.clear();
     setAnswer("fName", QString::fromLatin1(c.fName));
     setAnswer("error", QString::fromLatin1(c.error));

@@ -15,15 +15,31 @@ protected:
   void SetUp() override {
     EditorFileTest::SetUp();
     QLocale::setDefault(QLocale::c());
-    ASSERT_TRUE(loadLines({"[General]", "[Zerl]", "Version=I000a\"X\"", "[Tabs]",
-                           "Header=H000,Yes,Header,,0", "Page=P000,Yes,Page,,0",
-                           "Parts=R,Yes,Parts,,12", "[Header]", "[Page]",
-                           "a=Gain,Enter,0,100", "b=Offset,Enter,5,10",
-                           "c=Level,Scale,Page,u,Decimals", "d=Mode,Select,Off,N/A*,On",
-                           "e=Speed,List,Slow,1,N/A*,5,Fast,10", "f=Part,IdList,Parts,n",
-                           "g=Flags,Bin8", "h=Nibble,Bin4", "i=Delay,STime,10,3600",
-                           "j=Name,Text,8", "u=Decimals,Select,Two,One", "[Parts]", "n=Name,Text,10",
-                           "[Decimals]", "2=0,99.99", "1=0,999.9"}));
+    ASSERT_TRUE(loadLines({"[General]",
+                           "[Zerl]",
+                           "Version=I000a\"X\"",
+                           "[Tabs]",
+                           "Header=H000,Yes,Header,,0",
+                           "Page=P000,Yes,Page,,0",
+                           "Parts=R,Yes,Parts,,12",
+                           "[Header]",
+                           "[Page]",
+                           "a=Gain,Enter,0,100",
+                           "b=Offset,Enter,5,10",
+                           "c=Level,Scale,Page,u,Decimals",
+                           "d=Mode,Select,Off,N/A*,On",
+                           "e=Speed,List,Slow,1,N/A*,5,Fast,10",
+                           "f=Part,IdList,Parts,n",
+                           "g=Flags,Bin8",
+                           "h=Nibble,Bin4",
+                           "i=Delay,STime,10,3600",
+                           "j=Name,Text,8",
+                           "u=Decimals,Select,Two,One",
+                           "[Parts]",
+                           "n=Name,Text,10",
+                           "[Decimals]",
+                           "2=0,99.99",
+                           "1=0,999.9"}));
     tab(1).Entries[0] = QStringLiteral("P000a50b7c1.5d0e10f3g5h2i60j\"abc\"u0");
     for (int e = 1; e <= 12; ++e)
       tab(2).Entries[e] = QStringLiteral("R%1n\"Part %2\"").arg(e, 3, 10, QLatin1Char('0')).arg(e);

@@ -607,6 +607,26 @@ TEST_F(FileTransfer, CountsBeyond999AreClampedAndReported) {
   EXPECT_FALSE(commands(sim).contains(QStringLiteral("Q001?")));
 }
 
+// A section without data keys reads only its tests: 4 tests and no sequences give a B block of
+// four entries and no C block.
+TEST_F(FileTransfer, ASectionWithoutDataKeysReadsOnlyItsTests) {
+  const QString ini = file("zerl.ini");
+  writeFile(ini, "[MAIN]\r\nVersion=1\r\n[ZT77]\r\nntest=t,s\r\nData2=A000\r\n");
+  instrumentState().ZerlIniPath = ini;
+  zerlsim::Simulator sim;
+  sim.addInstrument(instrument(1, "a\"ZT770\"t4s0",
+                               {"A000a1", "B001a1", "B002a2", "B003a3", "B004a4", "C001a1"}));
+  tcpDevice(2, sim.listenTcp(0));
+  CurrentDevice() = 2;
+  const QString path = file("tests.tav");
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
+  SaveInstrumentToFile();
+  EXPECT_EQ(dialogs.count(DialogCall::Message), 0) << dialogs.messages().join(" | ").toStdString();
+  EXPECT_EQ(commands(sim), (QStringList{"I000?", "B001?", "B002?", "B003?", "B004?"}));
+  EXPECT_EQ(readAll(path).split('\n').mid(4),
+            (QList<QByteArray>{"B001a1\r", "B002a2\r", "B003a3\r", "B004a4\r", ""}));
+}
+
 // 25 data blocks leave no slot for the tests and sequences: they are reported and not read,
 // and nothing is written beyond the last slot.
 TEST_F(FileTransfer, TwentyFiveDataBlocksLeaveNoSlotForTestsAndSequences) {

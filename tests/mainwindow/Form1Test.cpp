@@ -283,6 +283,73 @@ TEST_F(MainWindowTest, EditorButtonHidesTheMainWindowWhileTheEditorRuns) {
   EXPECT_TRUE(f.isVisible());
 }
 
+TEST_F(MainWindowTest, AwaitedToolsHideTheMainWindowAndBringItBackUnlessStartedForThem) {
+  // Each tool records whether the main window was hidden while it ran; those that choose devices
+  // of their own leave another device current.
+  bool hiddenMeanwhile = false;
+  bool changesDevice = false;
+  auto tool = [&](bool clearsFlag) {
+    return [&, clearsFlag](QWidget *) -> QWidget * {
+      auto *t = new FakeTool;
+      t->onShow = [&, clearsFlag](FakeTool *w) {
+        QTimer::singleShot(10, w, [&, w, clearsFlag] {
+          hiddenMeanwhile = !form->isVisible();
+          if (changesDevice) CurrentDevice() = 7;
+          if (clearsFlag) appState().ChildFormOpen = false;
+          else w->hide(); // the record download only hides itself
+        });
+      };
+      return t;
+    };
+  };
+  QStringList terminalRuns;
+  ToolOpeners &t = mainWindowState().tools;
+  t.dataLogger = tool(true);
+  t.scriptTool = tool(true);
+  t.recordDownload = tool(false);
+  t.runCommsTerminal = [&](int mode) {
+    terminalRuns << setting("TMode");
+    hiddenMeanwhile = true;
+    form->hide(); // the terminal's launcher hides the main window itself
+    CurrentDevice() = 7;
+    (void)mode;
+  };
+  struct Case {
+    const char *name;
+    std::function<void(Form1 &)> open;
+    bool startedForIt;  // the command-line flag that keeps the main window hidden afterwards
+    bool changesDevice; // the tool leaves device 7 current
+    int deviceAfter;    // 7: the list follows the tool's device; 3: the list's row is current again
+  };
+  const Case cases[] = {
+      {"data logger", [](Form1 &f) { f.cmdDlog_Click(); }, false, false, 3},
+      {"data logger from the command line", [](Form1 &f) { f.cmdDlog_Click(); }, true, false, 3},
+      {"script tool", [](Form1 &f) { f.mnuScript_Click(); }, false, true, 3},
+      {"record download", [](Form1 &f) { f.cmd64xLog_Click(); }, false, true, 7},
+      {"terminal", [](Form1 &f) { f.mnuTerminal_Click(2); }, false, true, 7},
+      {"flash update from the command line", [](Form1 &f) { f.mnuTerminal_Click(1); }, true, true, 7},
+  };
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    f.show();
+    f.cbDevice()->setCurrentIndex(3);
+    const bool flash = QString::fromLatin1(c.name).contains("flash");
+    appState().StartedForDatalog = c.startedForIt && !flash;
+    appState().StartedForFlash = c.startedForIt && flash;
+    hiddenMeanwhile = false;
+    changesDevice = c.changesDevice;
+    c.open(f);
+    EXPECT_TRUE(hiddenMeanwhile);
+    EXPECT_EQ(f.isVisible(), !c.startedForIt);
+    EXPECT_FALSE(appState().ChildFormOpen);
+    EXPECT_EQ(CurrentDevice(), c.deviceAfter);
+    EXPECT_EQ(f.cbDevice()->currentIndex(), c.deviceAfter) << "the list and the current device disagree";
+  }
+  EXPECT_EQ(terminalRuns, (QStringList{"2", "1"}));
+}
+
 // ---- Controls, busy state and menus ----
 
 TEST_F(MainWindowTest, ControlsStayDisabledUntilTheOutermostOperationEnds) {

@@ -357,7 +357,8 @@ TEST_F(SendLoopFixture, SilentPeerGivesTheErrorBoxAndStopsTheRepeat) {
   commsState().ActiveRetries = 1;
   define(1, QStringLiteral("M000^E"), 0.25f);
   sim.setMute(true);
-  QTimer::singleShot(3000, [&] { sender.EndRepeat(); }); // only a safety net
+  QObject scope; // the safety net must not fire into the next test
+  QTimer::singleShot(3000, &scope, [&] { sender.EndRepeat(); }); // only a safety net
   const quint32 start = GetTickMs();
   ASSERT_TRUE(sender.SendUserButton(1));
   EXPECT_LT(ElapsedMs(qint32(start)), 2500);

@@ -116,6 +116,7 @@ Instrument::Instrument() {
                 std::make_shared<StoreQueryHandler>(), std::make_shared<StoreSettingHandler>(),
                 std::make_shared<OtherSettingHandler>()};
   addLoggerHandlers(*this);
+  addPanelHandlers(*this);
 }
 
 QByteArray Instrument::identityReply() const {
@@ -225,6 +226,26 @@ std::optional<Instrument> Instrument::load(const QString &path, QString *error) 
       ValidationRule r{w[0] == "*" ? QByteArray() : w[0], w[1][0], w[2].toDouble(&ok1), w[3].toDouble(&ok2)};
       if (!ok1 || !ok2) return fail(QStringLiteral("line %1: rule limits must be numbers").arg(n));
       inst.rules.append(r);
+    } else if (key == "panel") {
+      if (value == "64x") inst.panel.kind = FrontPanel::Kind::P64x;
+      else if (value == "62x") inst.panel.kind = FrontPanel::Kind::P62x;
+      else return fail(QStringLiteral("line %1: panel is 64x or 62x").arg(n));
+    } else if (key == "panel-line" || key == "panel-line20") {
+      // "K TEXT": line K (1..8), TEXT in the control notation (attribute codes as \xHH).
+      const int sp = value.indexOf(' ');
+      bool ok = false;
+      const int k = value.left(sp < 0 ? value.size() : sp).toInt(&ok);
+      if (!ok || k < 1 || k > 8) return fail(QStringLiteral("line %1: %2 K TEXT, K 1..8").arg(n).arg(QString::fromLatin1(key)));
+      const QByteArray text = sp < 0 ? QByteArray() : decodeEscapes(QString::fromLatin1(value.mid(sp + 1)));
+      (key == "panel-line" ? inst.panel.lines : inst.panel.lines20)[k - 1] = text;
+      inst.panel.changedLines |= 1 << (k - 1);
+    } else if (key == "panel-leds") {
+      bool ok = false;
+      inst.panel.leds = value.toInt(&ok);
+      if (!ok) return fail(QStringLiteral("line %1: panel-leds is not a number").arg(n));
+    } else if (key == "panel-bitmap") {
+      inst.panel.bitmap = decodeEscapes(QString::fromLatin1(value));
+      inst.panel.bitmapChanged = true;
     } else {
       return fail(QStringLiteral("line %1: unknown key %2").arg(n).arg(QString::fromLatin1(key)));
     }

@@ -50,6 +50,8 @@ bool isHead(const QByteArray &text);
 class Instrument;
 // The command families of the logger tools (LoggerHandlers.cpp), in front of the store.
 void addLoggerHandlers(Instrument &inst);
+// The front-panel families (PanelHandlers.cpp).
+void addPanelHandlers(Instrument &inst);
 
 class Instrument {
 public:
@@ -85,6 +87,23 @@ public:
     QList<bool> standbyAnswers; // consumed one per "M007" before `standby` applies
     QList<QByteArray> addOnRecount; // appended to the records by the next "M008"
   } recordStore;
+
+  // The remote front panel, served when `kind` is set: the 64x screen (status "M100" with the
+  // changed-line mask H, LED byte A and bitmap flag P; lines "M101".."M108"; bitmap "M200") or
+  // the 62x screen (change query "M101", screen "M100"). Keys and "Z102" are recorded in `keys`.
+  struct FrontPanel {
+    enum class Kind { None, P64x, P62x };
+    Kind kind = Kind::None;
+    QList<QByteArray> lines = QList<QByteArray>(8);   // 64x "a" texts (40 columns); 62x: lines 1, 2
+    QList<QByteArray> lines20 = QList<QByteArray>(8); // 64x "b" texts (20 columns)
+    int leds = 0;
+    QByteArray bitmap;     // the "M200" reply
+    int changedLines = 0;  // 64x: H of the next status reply (then cleared)
+    bool bitmapChanged = false;
+    bool changed = true;   // 62x: "a1" until the screen is read
+    QByteArray format = "2x16"; // 62x: tag b
+    QList<QByteArray> keys;
+  } panel;
 
   QByteArray identityReply() const;
   void setEntry(const QByteArray &head, const QByteArray &text);

@@ -1,0 +1,91 @@
+#pragma once
+// The remote front panels' window-free parts: the 64x screen model (40-column lines with
+// attributes, 20-column lines, the run-length coded bitmap), the blink timing, the key maps and
+// the drawing of the LCD pictures.
+#include <QImage>
+#include <QString>
+#include <array>
+
+class QMimeData;
+
+namespace zerl {
+
+// Windows key codes, as the panels' key tables name them.
+namespace vk {
+constexpr int Enter = 13, Escape = 27, End = 35, Home = 36, Left = 37, Up = 38, Right = 39,
+              Down = 40, F1 = 112, F2 = 113, F4 = 115, Equals = 187, Slash = 191;
+}
+// The key code of a Qt key (0 for keys no table names).
+int VirtualKeyOf(int qtKey);
+
+enum class PanelShift { None, Other, ShiftCtrl, Alt };
+
+struct PanelKey {
+  QString command;     // empty: no command
+  bool close = false;  // Alt+F4
+};
+// Key-down of the 64x panel for the instrument's model code ("64", "33").
+PanelKey Panel64xKey(int vkey, PanelShift shift, const QString &modelCode);
+// Key-down and key-up of the 62x panel.
+PanelKey Panel62xKey(int vkey, PanelShift shift);
+QString Panel62xKeyUp(int vkey);
+
+// A drop is offered only for exactly one file whose name ends in ".tav" (any case).
+bool PanelAcceptsDrop(const QMimeData *data, QString *path = nullptr);
+
+class Lcd64xScreen {
+public:
+  static constexpr int kLines = 8, kColumns = 40, kRowBytes = 32, kRows = 64;
+  static constexpr int kBitmapBytes = kRows * kRowBytes;
+  static constexpr int kStartAttribute = 28;
+
+  Lcd64xScreen() { reset(); }
+  // Opening: 42 blanks a line, attributes 0, 20-column lines blank, bitmap clear.
+  void reset();
+  // An empty status reply: everything blank, 20-column mode.
+  void blank();
+  // Line k (1..8) from the "a" and "b" texts of its reply (quotes already removed).
+  void applyLine(int k, const QString &a, const QString &b);
+  // The reply to the bitmap query.
+  void decodeBitmap(const QString &reply);
+
+  QString line(int k) const { return m_lines[size_t(k - 1)]; }
+  QString line20(int k) const { return m_lines20[size_t(k - 1)]; }
+  int attribute(int k, int column) const { return m_attr[size_t(k - 1)][size_t(column - 1)]; }
+  bool attributeMode() const { return m_attributeMode; }
+  const std::array<quint8, kBitmapBytes> &bitmap() const { return m_bitmap; }
+  bool pixel(int x, int y) const {
+    return m_bitmap[size_t(y * kRowBytes + x / 8)] & (0x80 >> (x % 8));
+  }
+
+  // The LCD picture (460 x 140 pixels): lines, inverse boxes and bitmap, XOR-combined as the
+  // instrument's display does. `charBlinkPhase` blanks blinking characters.
+  QImage paint(const QString &modelCode, bool charBlinkPhase) const;
+
+private:
+  std::array<QString, kLines> m_lines, m_lines20;
+  std::array<std::array<quint8, 45>, kLines> m_attr{};
+  std::array<quint8, kBitmapBytes> m_bitmap{};
+  bool m_attributeMode = false;
+};
+
+// The 64x panel's blink timer (every 100 ms): LEDs with bit 8 blink at 200 ms phases,
+// blinking characters at 400 ms phases.
+struct Panel64xBlink {
+  int BlinkTickCount = 0;
+  int LedBlinkPhase = 0; // 0 or all bits set
+  bool CharBlinkPhase = false;
+  // One tick; true when the LCD wants a repaint.
+  bool tick(int ledState);
+  // Which lit LEDs show: bit 1 N-fail, 2 pass, 4 P-fail.
+  int litLeds(int ledState) const { return ledState & ~LedBlinkPhase & 7; }
+};
+
+// The 62x panel's two LCD lines drawn on its picture (341 x 86 pixels).
+QImage PaintLcd62x(const QString &line1, const QString &line2);
+
+// The LCD font: the face the instrument's panel software asks for, a fixed-pitch face when it
+// is not installed.
+QFont PanelLcdFont(double pointSize);
+
+} // namespace zerl

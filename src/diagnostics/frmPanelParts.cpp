@@ -1,0 +1,96 @@
+#include "diagnostics/frmPanelParts.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include "diagnostics/frm64xEmuScreen.h"
+
+namespace zerl {
+
+PanelShift PanelShiftOf(Qt::KeyboardModifiers m) {
+  m &= ~Qt::KeypadModifier;
+  if (m == Qt::NoModifier) return PanelShift::None;
+  if (m == (Qt::ShiftModifier | Qt::ControlModifier)) return PanelShift::ShiftCtrl;
+  if (m == Qt::AltModifier) return PanelShift::Alt;
+  return PanelShift::Other;
+}
+
+QPixmap PanelBackgroundPixmap(const QSize &size, const QRect &lcd) {
+  QPixmap p(size);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient body(0, 0, 0, size.height());
+  body.setColorAt(0, QColor(92, 96, 104));
+  body.setColorAt(1, QColor(52, 55, 60));
+  g.fillRect(p.rect(), body);
+  g.setPen(QPen(QColor(30, 30, 34), 3));
+  g.setBrush(Qt::NoBrush);
+  g.drawRoundedRect(QRectF(p.rect()).adjusted(1.5, 1.5, -1.5, -1.5), 10, 10);
+  g.setPen(Qt::NoPen);
+  g.setBrush(QColor(24, 24, 28));
+  g.drawRoundedRect(QRectF(lcd.adjusted(-8, -8, 8, 8)), 6, 6);
+  return p;
+}
+
+QPixmap PanelLedPixmap(const QColor &colour, bool lit, int d) {
+  QPixmap p(d, d);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  const QRectF r(1, 1, d - 2.0, d - 2.0);
+  QRadialGradient grad(r.center() - QPointF(d / 6.0, d / 6.0), d / 1.5);
+  grad.setColorAt(0, lit ? colour.lighter(175) : colour.darker(260));
+  grad.setColorAt(1, lit ? colour : colour.darker(420));
+  g.setPen(QPen(QColor(20, 20, 20), 1.5));
+  g.setBrush(grad);
+  g.drawEllipse(r);
+  return p;
+}
+
+QPixmap PanelIconPixmap(const QString &text, const QSize &size) {
+  QPixmap p(size.expandedTo(QSize(4, 4)));
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QPen(QColor(200, 200, 205), 1.2));
+  g.setBrush(QColor(70, 74, 80));
+  g.drawRoundedRect(QRectF(p.rect()).adjusted(1, 1, -1, -1), 4, 4);
+  QFont f = g.font();
+  f.setPixelSize(qMax(8, qMin(p.height() / 2, 13)));
+  g.setFont(f);
+  g.setPen(QColor(235, 235, 235));
+  g.drawText(p.rect(), Qt::AlignCenter, text);
+  return p;
+}
+
+QString PanelButtonStyle() {
+  return QStringLiteral(
+      "QPushButton { color: #f0f0f0; border: 1px solid #1a1a1a; border-radius: 6px;"
+      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #6a6e76, stop:1 #34373c); }"
+      "QPushButton:pressed { background: #25272b; }");
+}
+
+bool PanelDragFilter(QWidget *window, QObject *o, QEvent *e, bool &dragging, QPoint &pressPoint,
+                     std::initializer_list<QWidget *> surfaces) {
+  bool ours = false;
+  for (QWidget *w : surfaces) ours = ours || (w && o == w);
+  if (!ours) return false;
+  switch (e->type()) {
+  case QEvent::MouseButtonPress:
+    pressPoint = static_cast<QMouseEvent *>(e)->position().toPoint();
+    dragging = true;
+    break;
+  case QEvent::MouseMove:
+    if (dragging) {
+      const QPoint at = static_cast<QMouseEvent *>(e)->position().toPoint();
+      window->move(window->pos() + at - pressPoint);
+    }
+    break;
+  case QEvent::MouseButtonRelease: dragging = false; break;
+  default: break;
+  }
+  return false;
+}
+
+} // namespace zerl

@@ -1,0 +1,30 @@
+#pragma once
+// Pieces both remote front panels share: their drawn pictures and button skin, the shift state
+// of their key tables, and dragging the borderless window by its surfaces.
+#include <QPixmap>
+#include <QPoint>
+#include <initializer_list>
+
+class QEvent;
+class QObject;
+class QWidget;
+
+namespace zerl {
+
+enum class PanelShift;
+
+PanelShift PanelShiftOf(Qt::KeyboardModifiers modifiers);
+
+// The panel's body with the bezel round the LCD area.
+QPixmap PanelBackgroundPixmap(const QSize &size, const QRect &lcd);
+QPixmap PanelLedPixmap(const QColor &colour, bool lit, int diameter);
+// A small plate with a word on it (connectors, pneumatic ports, the drop target).
+QPixmap PanelIconPixmap(const QString &text, const QSize &size);
+QString PanelButtonStyle();
+
+// A press on one of `surfaces` starts dragging `window`; moves follow the pointer; the release
+// ends it. Returns false so the event goes on.
+bool PanelDragFilter(QWidget *window, QObject *o, QEvent *e, bool &dragging, QPoint &pressPoint,
+                     std::initializer_list<QWidget *> surfaces);
+
+} // namespace zerl
