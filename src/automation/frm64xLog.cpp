@@ -32,12 +32,7 @@ frm64xLog::frm64xLog(QWidget *parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("Remote Data Logger v") + GetVersionString());
   setFixedSize(twipsToPx(6240), twipsToPx(1500));
   if (parent) move(parent->pos());
-  showSetupDialog = [](QWidget *owner) {
-    frmSetComms dlg(owner);
-    dlg.refreshDeviceDetails();
-    dlg.setWindowModality(Qt::WindowModal);
-    dlg.exec();
-  };
+  showSetupDialog = &frmSetComms::ShowOver;
 
   m_cmdInfo = place(new QPushButton(QStringLiteral("&Status")), this, "cmdInfo", 0, 0, 1040, 600);
   m_cmdDnload = place(new QPushButton(QStringLiteral("Do&wnload")), this, "cmdDnload", 1040, 0, 1040, 600);

@@ -81,12 +81,7 @@ frmLogging::frmLogging(QWidget *parent) : QWidget(parent, Qt::Window) {
   setMinimumSize(twipsToPx(kMinWidthTw), twipsToPx(kMinHeightTw));
   resize(twipsToPx(8070), twipsToPx(7800));
   if (parent) move(parent->pos());
-  showSetupDialog = [](QWidget *owner) {
-    frmSetComms dlg(owner);
-    dlg.refreshDeviceDetails();
-    dlg.setWindowModality(Qt::WindowModal);
-    dlg.exec();
-  };
+  showSetupDialog = &frmSetComms::ShowOver;
 
   m_cmdStart = place(new QPushButton(QStringLiteral("&Begin")), this, "cmdStart", 0, 0, 1000, 600);
   m_cmdStart->setToolTip(QStringLiteral("Start logging data"));

@@ -499,9 +499,7 @@ void frmScript::cmdComSettings_Click() {
   if (openSetup) {
     openSetup(this);
   } else {
-    frmSetComms dlg(this);
-    dlg.refreshDeviceDetails();
-    dlg.exec();
+    frmSetComms::ShowOver(this);
   }
   ShowDeviceStatus(CurrentDevice());
 }

@@ -312,6 +312,13 @@ void frmSetComms::buildRow(int i, QWidget *page) {
   });
 }
 
+void frmSetComms::ShowOver(QWidget *owner) {
+  frmSetComms dlg(owner);
+  dlg.refreshDeviceDetails();
+  dlg.setWindowModality(Qt::WindowModal);
+  dlg.exec();
+}
+
 void frmSetComms::refreshDeviceDetails() {
   const bool was = m_updating;
   m_updating = true;

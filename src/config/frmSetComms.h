@@ -27,6 +27,9 @@ public:
 
   // Fills the rows from the device table.
   void refreshDeviceDetails();
+  // The tools' Settings and Retry buttons: the dialog over owner, modal, showing the records as
+  // they are now; returns when the user leaves it.
+  static void ShowOver(QWidget *owner);
   // One tick of the serial-port watch.
   void pollSerialPorts();
   // The Exit button: commits the box being edited, stores the table and hides the dialog.

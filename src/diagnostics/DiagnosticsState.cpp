@@ -6,14 +6,9 @@
 namespace zerl {
 
 namespace {
-void defaultSetupDialog(QWidget *owner) {
-  frmSetComms d(owner);
-  d.refreshDeviceDetails();
-  d.exec();
-}
 DiagnosticsState make() {
   DiagnosticsState s;
-  s.showSetupDialog = defaultSetupDialog;
+  s.showSetupDialog = &frmSetComms::ShowOver;
   return s;
 }
 } // namespace
