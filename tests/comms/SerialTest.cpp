@@ -3,6 +3,7 @@
 
 #include "platform/Pump.h"
 
+#include <QFile>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -195,7 +196,12 @@ TEST(SerialEvents, LineEventsSetTheirResultCodes) {
 
 TEST_F(CommsFixture, APortThatWentAwayIsReopenedAndReportedWhenItCannotBe) {
   auto peer = std::make_unique<PtyPeer>();
-  serialDevice(0, 6, peer->path);
+  // The port is known by a link of its own, as an adapter is by its by-id link, which goes
+  // with the adapter. The pseudo-terminal's own name would not do: once free, the system
+  // hands it to the next pseudo-terminal opened, maybe by another program.
+  const QString link = config.path() + QStringLiteral("/usb-adapter-port0");
+  ASSERT_TRUE(QFile::link(peer->path, link));
+  serialDevice(0, 6, link);
   FrameSplitter split;
   peer->onBytes = [&](const QByteArray &chunk) {
     for (const QByteArray &f : split.take(chunk)) {
@@ -208,6 +214,7 @@ TEST_F(CommsFixture, APortThatWentAwayIsReopenedAndReportedWhenItCannotBe) {
   ASSERT_EQ(commsState().CommsError, CommsOk);
   // The adapter is pulled: the far end goes away with the near end still open.
   peer.reset();
+  ASSERT_TRUE(QFile::remove(link));
   pumpUntil([] { return linkHost().MSComm1(6).InBufferCount() < 0; }, 2000);
   EXPECT_LT(linkHost().MSComm1(6).InBufferCount(), 0);
   EXPECT_EQ(linkHost().MSComm1(6).ErrorNumber(), comPortLost);

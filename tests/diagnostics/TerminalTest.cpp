@@ -574,6 +574,9 @@ TEST_F(TerminalTest, TerminalFileSendPacesLinesAndEchoes) {
 TEST_F(TerminalTest, AKeyThatCannotBeSentRestartsTheTerminal) {
   useTcp();
   load();
+  // The terminal's side is connected once the handshake is done, which may be before the
+  // simulator took the connection: one it has not taken yet it cannot drop.
+  ASSERT_TRUE(waitFor([&] { return sim.tcpConnections() == 1; }));
   sim.dropConnections();
   ASSERT_TRUE(waitFor([&] { return term->WinsockTerm().State() != sckConnected; }));
   term->P1_KeyPress('x');

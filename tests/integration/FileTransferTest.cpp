@@ -87,8 +87,10 @@ protected:
     resetDataTabs();
     resetProgressState();
     commsState().ShowErrorPauseMs = 0;
-    commsState().CommsTimeoutMs = 300;
-    commsState().TcpConnectTimeoutMs = 1000;
+    // Generous: a retry after a time-out sends a line twice, and the tests count the lines an
+    // instrument received. A test that wants a time-out sets a short one.
+    commsState().CommsTimeoutMs = 3000;
+    commsState().TcpConnectTimeoutMs = 3000;
     linkHost().setEchoBoxes(&echo);
     instrumentState().ZerlIniPath = QStringLiteral(ZERL_BUILD_DIR "/zerl.ini");
     simA.addInstrument(instrument(1, kIdentityA, kStoreA));
@@ -230,6 +232,7 @@ TEST_F(FileTransfer, InstrumentInfoOfTodaysAndOlderIdentities) {
 
   // A silent instrument: the comms box, and no info box.
   dialogs.calls.clear();
+  commsState().CommsTimeoutMs = 300;
   simA.setMute(true);
   ShowInstrumentInfo();
   ASSERT_EQ(dialogs.count(DialogCall::Message), 1);
@@ -512,13 +515,14 @@ TEST_F(FileTransfer, TheSendersBarIsDrivenWhileItsWindowIsShownAndHidingItStops)
   SetSenderProgressBar(bar);
 
   // The sender hides its bar (End) once three lines went out: the file stops at the next line.
-  QTimer ender;
-  QObject::connect(&ender, &QTimer::timeout, [&] {
-    if (bar->isVisible() && bar->value() >= 3) bar->hide();
-  });
-  ender.start(1);
+  // The bar shows a new value from the event loop, while the next line waits for its reply,
+  // which is where a user's End comes in; a polling timer could miss the lines on a fast link.
+  const QMetaObject::Connection ender =
+      QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (bar->isVisible() && value >= 3) bar->hide();
+      });
   EXPECT_FALSE(SetInstrumentFromFile(path));
-  ender.stop();
+  QObject::disconnect(ender);
   EXPECT_EQ(bar->maximum(), 12);
   EXPECT_FALSE(progressState().Window && progressState().Window->isVisible());
   const int sent = int(commands(simB).size()) - 1;

@@ -226,7 +226,7 @@ TEST_F(PtySimLink, LineSettingsOfTheRecordReachThePort) {
   Devices()[0].BaudIndex = 4;
   Devices()[0].DataParityIndex = 1;
   exchange(L1("R000") + kEnq);
-  EXPECT_EQ(commsState().CommsError, CommsOk);
+  EXPECT_EQ(commsState().CommsError, CommsOk) << dialogs.messages().join(" | ").toStdString();
   EXPECT_EQ(linkHost().MSComm1(1).Settings(), L1("19200,e,7,1"));
   const zerlsim::LineSettings line = sim.lineSettings();
   EXPECT_TRUE(line.known);
