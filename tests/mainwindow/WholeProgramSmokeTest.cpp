@@ -28,11 +28,14 @@ using namespace zerl::test;
 namespace {
 
 // Waits (generously) for a shown top-level window of the given object name, runs the action on
-// it and closes it. Runs from a timer so that it works inside the tool's own wait.
+// it and closes it. Runs from a timer so that it works inside the tool's own wait. With a ready
+// test, the window is left alone until the test has held for a while (a terminal closed in the
+// middle of connecting rightly reports its port), or until the patience runs out.
 class ToolCloser : public QObject {
 public:
-  ToolCloser(QString name, std::function<void(QWidget *)> action = {})
-      : m_name(std::move(name)), m_action(std::move(action)) {
+  using Ready = std::function<bool(QWidget *)>;
+  ToolCloser(QString name, std::function<void(QWidget *)> action = {}, Ready ready = {})
+      : m_name(std::move(name)), m_action(std::move(action)), m_ready(std::move(ready)) {
     m_clock.start();
     QTimer::singleShot(20, this, [this] { poll(); });
   }
@@ -43,6 +46,15 @@ private:
   void poll() {
     for (QWidget *w : QApplication::topLevelWidgets()) {
       if (w->objectName() != m_name || !w->isVisible()) continue;
+      if (m_ready && m_clock.elapsed() < 15000) {
+        if (!m_ready(w)) {
+          m_readySince = -1;
+          break;
+        }
+        if (m_readySince < 0) m_readySince = m_clock.elapsed();
+        // Held ready for a while: the tool's own wait has seen it too and returned.
+        if (m_clock.elapsed() - m_readySince < 100) break;
+      }
       found = true;
       foundClass = QString::fromLatin1(w->metaObject()->className());
       const QPointer<QWidget> tool(w);
@@ -51,12 +63,18 @@ private:
       if (tool && tool->isVisible()) tool->close();
       return;
     }
-    if (m_clock.elapsed() < 15000) QTimer::singleShot(20, this, [this] { poll(); });
+    if (m_clock.elapsed() < (m_ready ? 20000 : 15000)) QTimer::singleShot(20, this, [this] { poll(); });
   }
   QString m_name;
   std::function<void(QWidget *)> m_action;
+  Ready m_ready;
+  qint64 m_readySince = -1;
   QElapsedTimer m_clock;
 };
+
+bool terminalConnected(QWidget *w) {
+  return static_cast<frmTerminal *>(w)->WinsockTerm().State() == sckConnected;
+}
 
 class WholeProgram : public MainWindowTest {
 protected:
@@ -126,7 +144,9 @@ TEST_F(WholeProgram, EveryToolOpensAndGivesTheMainWindowBack) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    ToolCloser closer(QString::fromLatin1(c.window));
+    ToolCloser::Ready ready;
+    if (QLatin1String(c.window) == QLatin1String("frmTerminal")) ready = terminalConnected;
+    ToolCloser closer(QString::fromLatin1(c.window), {}, ready);
     c.open();
     EXPECT_TRUE(closer.found) << c.what << " never showed " << c.window;
     // Flash update over a network link says that it turns into the terminal.
@@ -198,12 +218,15 @@ TEST_F(WholeProgram, BenchSessionReadSetEditTerminalAndExit) {
   // Type into the terminal; it must stay connected and hand the main window back.
   {
     bool connected = false;
-    ToolCloser closer(QStringLiteral("frmTerminal"), [&](QWidget *w) {
-      auto *t = static_cast<frmTerminal *>(w);
-      connected = t->WinsockTerm().State() == sckConnected;
-      for (int code : {int('h'), int('i'), 13}) t->P1_KeyPress(code);
-      pumpUntil([] { return false; }, 200);
-    });
+    ToolCloser closer(
+        QStringLiteral("frmTerminal"),
+        [&](QWidget *w) {
+          auto *t = static_cast<frmTerminal *>(w);
+          connected = terminalConnected(w);
+          for (int code : {int('h'), int('i'), 13}) t->P1_KeyPress(code);
+          pumpUntil([] { return false; }, 200);
+        },
+        terminalConnected);
     item(form->mnuTools(), "CommsTerminal")->trigger();
     EXPECT_TRUE(closer.found);
     EXPECT_TRUE(connected) << "the terminal did not connect to the simulator";
