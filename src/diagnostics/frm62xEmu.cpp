@@ -362,11 +362,7 @@ void frm62xEmu::DropFile(const QString &path) {
   m_lcdImage = PaintLcd62x(QString(), QString());
   m_picLCD->setPixmap(QPixmap::fromImage(m_lcdImage));
   ProgressWindow().move(x() + twipsToPx(960), y() + twipsToPx(680));
-  const qint16 retries = commsState().ActiveRetries;
-  commsState().ActiveRetries = 1;
-  SetInstrumentFromFile(path, nullptr);
-  commsState().ActiveRetries = retries;
-  HideProgressWindow();
+  SendDroppedFileFromPanel(path);
   if (!self) return;
   m_Z102Pending = true;
   if (!m_unloaded) m_tmrComms.start();
@@ -378,11 +374,7 @@ void frm62xEmu::unloadNow() {
   m_unloaded = true;
   m_tmrComms.stop();
   m_tmrMouseRepeat.stop();
-  LoadLinkSettings();
-  AppState &s = appState();
-  if (s.MainForm && s.MainForm->widget()) s.MainForm->widget()->move(pos());
-  s.CommsBusy = false;
-  s.RemoteUiOpen = false;
+  ReleasePanelLink(this);
 }
 
 void frm62xEmu::closeEvent(QCloseEvent *e) {

@@ -434,11 +434,7 @@ void frm64xEmu::DropFile(const QString &path) {
   m_picLCD->setPixmap(QPixmap::fromImage(m_lcdImage));
   frmProgress &progress = ProgressWindow();
   progress.move(x() + twipsToPx(3900), y() + twipsToPx(860));
-  const qint16 retries = commsState().ActiveRetries;
-  commsState().ActiveRetries = 1;
-  SetInstrumentFromFile(path, nullptr);
-  commsState().ActiveRetries = retries;
-  HideProgressWindow();
+  SendDroppedFileFromPanel(path);
   if (!self) return;
   m_Z102Pending = true;
   if (!m_unloaded) m_tmrComms.start();
@@ -451,11 +447,7 @@ void frm64xEmu::unloadNow() {
   m_tmrComms.stop();
   m_tmrMouseRepeat.stop();
   m_tmrBlink.stop();
-  LoadLinkSettings();
-  AppState &s = appState();
-  if (s.MainForm && s.MainForm->widget()) s.MainForm->widget()->move(pos());
-  s.CommsBusy = false;
-  s.RemoteUiOpen = false;
+  ReleasePanelLink(this);
 }
 
 void frm64xEmu::closeEvent(QCloseEvent *e) {

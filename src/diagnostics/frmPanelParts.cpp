@@ -4,6 +4,12 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "common/AppState.h"
+#include "common/MainForm.h"
+#include "common/frmProgress.h"
+#include "comms/CommsState.h"
+#include "comms/FileTransfer.h"
+#include "comms/ZerlRoutines.h"
 #include "diagnostics/frm64xEmuScreen.h"
 
 namespace zerl {
@@ -91,6 +97,22 @@ bool PanelDragFilter(QWidget *window, QObject *o, QEvent *e, bool &dragging, QPo
   default: break;
   }
   return false;
+}
+
+void SendDroppedFileFromPanel(const QString &path) {
+  const qint16 retries = commsState().ActiveRetries;
+  commsState().ActiveRetries = 1;
+  SetInstrumentFromFile(path, nullptr);
+  commsState().ActiveRetries = retries;
+  HideProgressWindow();
+}
+
+void ReleasePanelLink(const QWidget *panel) {
+  LoadLinkSettings();
+  AppState &s = appState();
+  if (s.MainForm && s.MainForm->widget()) s.MainForm->widget()->move(panel->pos());
+  s.CommsBusy = false;
+  s.RemoteUiOpen = false;
 }
 
 } // namespace zerl

@@ -27,4 +27,12 @@ QString PanelButtonStyle();
 bool PanelDragFilter(QWidget *window, QObject *o, QEvent *e, bool &dragging, QPoint &pressPoint,
                      std::initializer_list<QWidget *> surfaces);
 
+// A file dropped on a panel is sent to the instrument with one try per line (the panel's own
+// ticks retry), then the progress window goes away.
+void SendDroppedFileFromPanel(const QString &path);
+
+// A panel gives the link back: the main window's link settings again, the main window where the
+// panel stood, and the bus and the remote-panel flag released.
+void ReleasePanelLink(const QWidget *panel);
+
 } // namespace zerl
