@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${ZERL_JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 
 run_suite() {
