@@ -168,6 +168,7 @@ void KeepCommentLine(const QString &line) {
 void ClearAllData() {
   EditorState &st = editorState();
   st.EntryEmpty = true;
+  ForgetLoadedPage();
   st.RepairLog.clear();
   st.view().repairLogShown(false, 0);
   st.Description.clear();
@@ -255,6 +256,10 @@ void OpenDataFileAt(const QString &path) {
   st.view().copyBoxesReset();
   ResetTabStrip();
   KeepCommentLine(QStringLiteral("CLR"));
+  // The template of the file before is not this file's: until the instrument line has brought
+  // one, there is nothing to save, export or check.
+  st.TemplateInvalid = true;
+  st.view().templateLoaded();
 
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
@@ -266,6 +271,13 @@ void OpenDataFileAt(const QString &path) {
 
   QString description, comments;
   bool haveInstrument = false;
+  // What was read stays shown, also when the reading ends early.
+  auto showHeaderTexts = [&] {
+    st.Description = description;
+    st.CommentsRtf = comments;
+    st.view().headerTextsUnlocked();
+    st.view().headerTextsChanged();
+  };
   for (QString line : lines) {
     if (line.startsWith(kDescriptionHead)) {
       description = line.mid(kDescriptionHead.size());
@@ -286,7 +298,10 @@ void OpenDataFileAt(const QString &path) {
     if (line.isEmpty()) continue;
     if (line[0] == QLatin1Char('I')) {
       haveInstrument = true;
-      if (!takeInstrumentLine(line)) return;
+      if (!takeInstrumentLine(line)) {
+        showHeaderTexts();
+        return;
+      }
       continue;
     }
     if (!IsLetterOrSymbol(line.left(1))) continue;
@@ -294,10 +309,7 @@ void OpenDataFileAt(const QString &path) {
       st.RepairLog += QStringLiteral("Unsupported data in file:") + line.left(4) + kCrLf;
   }
 
-  st.Description = description;
-  st.CommentsRtf = comments;
-  st.view().headerTextsUnlocked();
-  st.view().headerTextsChanged();
+  showHeaderTexts();
   if (!haveInstrument) {
     MsgBox(QStringLiteral("Incompatible data file."), MsgButtons::Ok, MsgIcon::Critical);
     return;

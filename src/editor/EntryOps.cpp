@@ -116,6 +116,7 @@ bool CopyEntryTo(int from, int to) {
     }
   }
   tab->Entries[to] = line;
+  if (st.ParamTab == st.ShownTab && st.ParamEntry == to) ForgetLoadedPage();
   st.DataChanged = true;
   return true;
 }
@@ -151,8 +152,10 @@ bool DeleteEntryData() {
   if (!askSure(QStringLiteral("ARE YOU SURE?"),
                QStringLiteral("Delete ") + st.Tabs[st.ShownTab].Caption + QStringLiteral(" Data")))
     return false;
-  if (tab->Count > 1 && tab->Current > 1 && tab->Current <= kMaxEntries)
+  if (tab->Count > 1 && tab->Current > 1 && tab->Current <= kMaxEntries) {
     tab->Entries[tab->Current].clear();
+    if (st.ParamTab == st.ShownTab && st.ParamEntry == tab->Current) ForgetLoadedPage();
+  }
   st.DataChanged = true;
   return true;
 }
