@@ -29,7 +29,6 @@ namespace zerl {
 
 namespace {
 const QString kDatalog = QStringLiteral("Datalog");
-const char *kLogFileFilter = "Data files (*.csv;*.txt) |*.csv;*.txt|All files (*.*)|*.*";
 const char *kTag = "Tag"; // the form's Tag: "DA" keeps a control disabled after a run
 
 template <typename W> W *place(W *w, QWidget *parent, const char *name, int l, int t, int wd, int h) {
@@ -335,21 +334,13 @@ void frmLogging::boxLostFocus(QLineEdit *box) {
 }
 
 void frmLogging::ChooseLoggerLogFile() {
-  FileDialogRequest r;
-  r.title = QStringLiteral("Log File");
-  r.initialDir = m_logPath;
-  r.fileName = QStringLiteral("Log File");
-  r.filter = QLatin1String(kLogFileFilter);
-  r.filterIndex = 1;
-  r.defaultExt = QStringLiteral("csv");
-  r.overwritePrompt = false; // the logger appends to a chosen file
-  const FileDialogResult res = dialogs().saveFile(r);
-  const QFileInfo info(res.path);
-  if (!res.accepted || res.path.isEmpty() || (info.exists() && !info.isWritable())) {
+  const QString path = AskForLogFile(m_logPath, get("Log File", QString()));
+  if (path.isEmpty()) {
     m_logFile = {};
     m_lblFileName->setText(QString());
     return;
   }
+  const QFileInfo info(path);
   m_logPath = info.absolutePath();
   const QString title = info.fileName();
   put("Log Path", m_logPath);
