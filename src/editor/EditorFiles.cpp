@@ -9,6 +9,7 @@
 #include "editor/ParamDefs.h"
 #include "editor/TemplateLauncher.h"
 #include "editor/TemplateModel.h"
+#include "platform/AnsiText.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
@@ -100,7 +101,7 @@ bool takeInstrumentLine(const QString &line) {
 }
 
 void writeLine(QByteArray &out, const QString &line) {
-  out += line.toLatin1();
+  out += TextToAnsi(line);
   out += "\r\n";
 }
 
@@ -240,7 +241,8 @@ void OpenDataFile() {
     r.initialDir = dataPath();
     r.overwritePrompt = false;
     const FileDialogResult res = dialogs().openFile(r);
-    saveSetting("DefaultFileType", QString::number(res.accepted ? res.filterIndex : r.filterIndex));
+    // The filter in force when the dialog closed, whether a file was chosen or not.
+    saveSetting("DefaultFileType", QString::number(res.filterIndex));
     if (!res.accepted || res.path.isEmpty()) return;
     path = res.path;
     saveSetting("Data Path", QFileInfo(path).absolutePath());
@@ -269,6 +271,7 @@ void OpenDataFileAt(const QString &path) {
   const QStringList lines = SplitFileLines(f.readAll());
   f.close();
 
+
   QString description, comments;
   bool haveInstrument = false;
   // What was read stays shown, also when the reading ends early.
@@ -278,7 +281,9 @@ void OpenDataFileAt(const QString &path) {
     st.view().headerTextsUnlocked();
     st.view().headerTextsChanged();
   };
-  for (QString line : lines) {
+  for (const QString &raw : lines) {
+    // Shown as the text its bytes stand for; the file is written back in the same bytes.
+    QString line = ByteCharsToText(raw);
     if (line.startsWith(kDescriptionHead)) {
       description = line.mid(kDescriptionHead.size());
       continue;

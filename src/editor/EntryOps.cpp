@@ -29,6 +29,8 @@ bool askSure(const QString &text, const QString &title) {
 
 bool BeginCheckRepair() {
   EditorState &st = editorState();
+  // The walk loads every page: what the shown one holds is stored first, whatever the answer.
+  StoreShownPage();
   const bool before = st.DataChanged;
   if (st.DataChanged) {
     const MsgResult r = MsgBox(QStringLiteral("Do you want to save your changes first?"),

@@ -6,6 +6,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -137,4 +138,180 @@ TEST_F(EditsKeptTest, FailedSecondOpenLeavesNoTemplateToSaveWith) {
     window->close();
     window.reset();
   }
+}
+
+namespace {
+
+// A template whose one data tab has 29 parameters (two pages), and a file for it.
+QStringList longTemplate() {
+  QStringList t{"[General]", "[Zerl]", "Version=I000a\"LX\"", "Description=Long",
+                "[Tabs]",    "Header=H000,Yes,Header,,0",      "Long=L000,Yes,Long,,0",
+                "[Header]",  "[Long]"};
+  for (int i = 0; i < 29; ++i)
+    t << QStringLiteral("%1=P%2,Enter,0,100").arg(QLatin1Char(i < 26 ? 'a' + i : 'A' + i - 26)).arg(i + 1);
+  return t;
+}
+QString longLine() {
+  QString line = QStringLiteral("L000");
+  for (int i = 0; i < 29; ++i)
+    line += QLatin1Char(i < 26 ? 'a' + i : 'A' + i - 26) + QString::number(i);
+  return line;
+}
+
+} // namespace
+
+// Export while the second page is shown: the page stays the one shown, so the box the user
+// types in next is the parameter that changes.
+TEST_F(EditsKeptTest, ExportKeepsTheShownPage) {
+  TempTemplate tpl(longTemplate());
+  templatePath = tpl.path();
+  frmEdit &w = openWindow(
+      writeFile(QStringLiteral("long.tav"), crlfLines({"I000a\"LX\"", longLine()})));
+  w.selectTab(1);
+  w.cmdPage_Click();
+  ASSERT_EQ(w.pageCaption()->text(), QStringLiteral("Page 2 of 2"));
+  ASSERT_EQ(w.Label1(0)->text(), QStringLiteral("P29"));
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(scratch.path() + QStringLiteral("/l.csv")));
+  w.cmdExport_Click();
+  EXPECT_EQ(w.Label1(0)->text(), QStringLiteral("P29"));
+  w.openValueEditor(0);
+  w.Text1(0)->setText(QStringLiteral("77"));
+  EXPECT_TRUE(w.leaveBox(0));
+  QString expected = longLine();
+  expected.replace(QStringLiteral("C28"), QStringLiteral("C77"));
+  EXPECT_EQ(tab(1).Entries[0], expected);
+  EXPECT_EQ(w.pageCaption()->text(), QStringLiteral("Page 2 of 2"));
+}
+
+// The binary digits: leaving the box stores them, so Export, Delete Data on entry 1 and a
+// redraw all see the change.
+TEST_F(EditsKeptTest, BinaryDigitsAreStoredWhenTheirBoxIsLeft) {
+  frmEdit &w = openWindow();
+  w.selectTab(1);
+  ASSERT_EQ(w.Label1(6)->text(), QStringLiteral("Relay outputs"));
+  w.openValueEditor(6);
+  w.toggleBinaryDigit(1); // 5 -> 7
+  w.leaveBox(6);
+  EXPECT_EQ(tab(1).Entries[0], QStringLiteral("S000u0a-10b90g1i1m7k7o\"Lab 2\"p1q50"));
+  w.chkShowTags_Click(); // a redraw from the entry
+  EXPECT_EQ(w.Text1(6)->text(), QStringLiteral("1 1 1 0"));
+
+  w.selectTab(2); // Test Data, entry 1
+  ASSERT_EQ(w.Label1(8)->text(), QStringLiteral("Event flags"));
+  w.openValueEditor(8);
+  w.toggleBinaryDigit(2); // 3 -> 7
+  w.leaveBox(8);
+  EXPECT_EQ(tab(2).Entries[1], QStringLiteral("T001t0n\"Warm up\"l-20h120d600s25r5c1w7"));
+  dialogs.messageAnswers = {MsgResult::Yes};
+  w.cmdDeleteData_Click(); // entry 1 is kept
+  EXPECT_EQ(w.Text1(8)->text(), QStringLiteral("1 1 1 0 0 0 0 0"));
+  EXPECT_EQ(tab(2).Entries[1], QStringLiteral("T001t0n\"Warm up\"l-20h120d600s25r5c1w7"));
+  const QString csv = scratch.path() + QStringLiteral("/b.csv");
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(csv));
+  w.cmdExport_Click();
+  EXPECT_TRUE(readFile(csv).contains("\r\n\"Setup & Units\",0,-10,90,,,,,1,,1,,7,,7,,\"Lab 2\",1,50,,,,0\r\n"))
+      << readFile(csv).constData();
+  EXPECT_TRUE(readFile(csv).contains(
+      "\r\n\"Test Data\",1,,,1,600,,,,120,,,,-20,,\"Warm up\",,,,5,25,0,,,7\r\n"));
+}
+
+// Check/Repair stores the shown page before its walk, whatever the answer to its save
+// question: edits of the binary digits and of the time picker that no store reached yet stay.
+TEST_F(EditsKeptTest, CheckRepairKeepsUnstoredPopupEdits) {
+  const struct {
+    const char *what;
+    int tabIndex, box;
+    QString expected;
+  } cases[] = {
+      {"digits", 1, 6, QStringLiteral("S000u0a-10b90g1i1m7k7o\"Lab 2\"p1q50")},
+      {"picker", 2, 4, QStringLiteral("T001t0n\"Warm up\"l-20h120d1200s25r5c1w3")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    frmEdit &w = openWindow();
+    w.selectTab(c.tabIndex);
+    w.openValueEditor(c.box);
+    if (c.tabIndex == 1)
+      w.toggleBinaryDigit(1);
+    else
+      w.setPickerTime(0, 20, 0);
+    ASSERT_TRUE(editorState().DataChanged);
+    dialogs.messageAnswers = {MsgResult::No};
+    w.cmdRepair_Click();
+    EXPECT_EQ(dialogs.messages().first(), QStringLiteral("Do you want to save your changes first?"));
+    w.btnRepairExit_Click();
+    EXPECT_EQ(DataTabs()[c.tabIndex].Entries[c.tabIndex == 1 ? 0 : 1], c.expected);
+    EXPECT_TRUE(editorState().DataChanged);
+    editorState().DataChanged = false;
+    window->close();
+    window.reset();
+  }
+}
+
+// The open dialog's filter in force when it closes is kept, also when it was cancelled.
+TEST_F(EditsKeptTest, CancelledOpenDialogKeepsItsFilter) {
+  frmEdit &w = openWindow();
+  const QString app = QStringLiteral("Zerl"), startup = QStringLiteral("Startup");
+  dialogs.fileAnswers.push_back(FileDialogResult{false, QString(), 2});
+  w.cmdOpen_Click();
+  EXPECT_EQ(GetSetting(app, startup, QStringLiteral("DefaultFileType")), QStringLiteral("2"));
+  EXPECT_EQ(dialogs.calls.last().request.filterIndex, 1);
+  dialogs.fileAnswers.push_back(FileDialogResult{false, QString(), 3});
+  w.cmdOpen_Click();
+  EXPECT_EQ(dialogs.calls.last().request.filterIndex, 2);
+  EXPECT_EQ(GetSetting(app, startup, QStringLiteral("DefaultFileType")), QStringLiteral("3"));
+  EXPECT_EQ(w.txtDescription()->text(), QStringLiteral("Oven 4 logger")); // nothing else changed
+}
+
+// Bytes 0x80..0x9F of the system's character set are shown as the characters they stand for
+// (the euro, curly quotes, dashes) in the comments, the template's labels and the file's texts,
+// and every byte of the file is written back as it was.
+TEST_F(EditsKeptTest, WindowsCharactersAreShownAndWrittenBackAsTheyWere) {
+  const QByteArray tplBytes = QByteArrayLiteral(
+      "[General]\r\n[Zerl]\r\nVersion=I000a\"LX\"\r\nDescription=Long\r\n"
+      "[Tabs]\r\nHeader=H000,Yes,Header,,0\r\nPrices=P000,Yes,Prices \x80,,0\r\n"
+      "[Header]\r\n[Prices]\r\nn=Name \x93q\x94,Text,12\r\nu=Unit,Select,\x80,\x9f,\x81\r\n"
+      "[Default Prices]\r\nn=\"\x96\"\r\n");
+  templatePath = writeFile(QStringLiteral("prices.ini"), tplBytes);
+  const QByteArray file = QByteArrayLiteral(
+      ";Zerl Editor v3.1.27\r\n"
+      "[Description]=Oven \x96 4 \x81\x8d\r\n"
+      "[Comment]={\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\r\n"
+      "[Comment]={\\colortbl ;}\r\n"
+      "[Comment]=\\pard\\f0\\fs20\\b0\\i0\\ulnone\\strike0\\cf0 \\'80 5 \\'93ok\\'94 \\'96 caf\\'e9\\par\r\n"
+      "[Comment]=}\r\n"
+      "[Comment]=\r\n"
+      "I000a\"LX\"\r\n"
+      ";Zerl Editor v3.1.27\r\n" // the first line, kept behind the instrument line
+      "P000n\"\x93Warm\x94\"u1\r\n");
+  QByteArray input = file;
+  input.replace("I000a\"LX\"\r\n;Zerl Editor v3.1.27\r\n", "I000a\"LX\"\r\n");
+  frmEdit &w = openWindow(writeFile(QStringLiteral("prices.tav"), input));
+  EXPECT_EQ(w.txtDescription()->text(),
+            QStringLiteral("Oven \u2013 4 ") + QChar(0x81) + QChar(0x8d)); // unassigned: as Latin-1
+  EXPECT_EQ(w.txtComments()->toPlainText(),
+            QStringLiteral("\u20ac 5 \u201cok\u201d \u2013 caf\u00e9"));
+  EXPECT_EQ(w.SSTab1()->tabButton(1)->text(), QStringLiteral("Prices \u20ac"));
+  w.selectTab(1);
+  EXPECT_EQ(w.Label1(0)->text(), QStringLiteral("Name \u201cq\u201d"));
+  EXPECT_EQ(w.Text1(0)->text(), QStringLiteral("\"\u201cWarm\u201d\""));
+  EXPECT_EQ(w.Text1(1)->text(), QStringLiteral("\u0178"));
+
+  const QString out = scratch.path() + QStringLiteral("/prices-saved.tav");
+  editorState().DataChanged = true;
+  saveTo(out);
+  EXPECT_EQ(QString::fromLatin1(readFile(out)), QString::fromLatin1(file));
+
+  // An edit of the comments writes the characters back as the code page's bytes.
+  QTextCursor cur = w.txtComments()->textCursor();
+  cur.movePosition(QTextCursor::End);
+  cur.insertText(QStringLiteral(" \u2014\u2122"));
+  saveTo(out);
+  EXPECT_TRUE(readFile(out).contains("caf\\'e9 \\'97\\'99\\par")) << readFile(out).constData();
+  w.selectTab(1);
+  w.openValueEditor(0);
+  w.Text1(0)->setText(QStringLiteral("\u20ac\u0153"));
+  w.leaveBox(0);
+  saveTo(out);
+  EXPECT_TRUE(readFile(out).contains("\r\nP000n\"\x80\x9c\"u1\r\n"));
 }
