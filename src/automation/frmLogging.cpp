@@ -10,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
+#include "platform/Help.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -74,6 +75,7 @@ QString StatusTagText(const QString &text) {
 QString StatusValueText(const QString &text) { return NumberText(ReadLeadingNumber(text)); }
 
 frmLogging::frmLogging(QWidget *parent) : QWidget(parent, Qt::Window) {
+  SetHelpContext(this, kHelpContext);
   setObjectName(QStringLiteral("frmLogging"));
   setAttribute(Qt::WA_DeleteOnClose, false); // the main window deletes it after its wait
   setWindowTitle(QStringLiteral("Zerl Utility v") + GetVersionString() + appState().InstanceSuffix);

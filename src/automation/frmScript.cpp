@@ -14,6 +14,7 @@
 #include "platform/Pump.h"
 #include "platform/Regional.h"
 #include "platform/SettingsStore.h"
+#include "platform/Help.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -62,6 +63,7 @@ QString boxValue(const QCheckBox *b) { return b->isChecked() ? QStringLiteral("1
 } // namespace
 
 frmScript::frmScript(QWidget *parent) : QWidget(parent, Qt::Window) {
+  SetHelpContext(this, kHelpContext);
   setObjectName(QStringLiteral("frmScript"));
   setAttribute(Qt::WA_DeleteOnClose, false); // the main window deletes it after its wait
   setMinimumSize(twipsToPx(7180), twipsToPx(4600));
