@@ -1,8 +1,8 @@
 #include "config/clsIni.h"
 
+#include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/WholeFiles.h"
-
 
 namespace zerl {
 
@@ -14,7 +14,8 @@ QString keyText(const IniKey &key) {
 }
 
 // Cuts the file into lines. CR LF, CR and LF each end a line. The end of the data is tested
-// before each line, so data ending in CR LF yields one last empty line, as it always has.
+// before each line, so data ending in CR LF yields one last empty line, as it always has. The
+// bytes are read as the text they show (iniSave writes the same bytes back).
 QStringList splitLines(const QByteArray &data) {
   QStringList lines;
   const qsizetype n = data.size();
@@ -31,7 +32,7 @@ QStringList splitLines(const QByteArray &data) {
       }
       line += c;
     }
-    lines.append(QString::fromLatin1(line));
+    lines.append(AnsiToText(line));
   }
   return lines;
 }
@@ -75,7 +76,7 @@ bool clsIni::iniLoad(const QString &fileName, bool readOnly) {
 void clsIni::iniSave() {
   if (IniReadOnly) return;
   QByteArray out;
-  for (const QString &line : IniLines) out += line.toLatin1() + "\r\n";
+  for (const QString &line : IniLines) out += TextToAnsi(line) + "\r\n";
   ReplaceWholeFile(IniFileName, out);
 }
 

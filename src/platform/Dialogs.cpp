@@ -91,11 +91,13 @@ public:
     if (!r.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!r.fileName.isEmpty()) dlg.selectFile(r.fileName);
     FileDialogResult res;
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return res;
-    res.accepted = true;
-    res.path = dlg.selectedFiles().first();
+    const bool accepted = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty();
+    // The filter in force when the dialog closed, also when it was cancelled.
     res.filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     if (res.filterIndex < 1) res.filterIndex = r.filterIndex;
+    if (!accepted) return res;
+    res.accepted = true;
+    res.path = dlg.selectedFiles().first();
     return res;
   }
   FileDialogResult openFile(const FileDialogRequest &r) override { return run(r, false); }
