@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 
 #include <cmath>
@@ -111,6 +112,10 @@ QString SerialPortUnavailableText(int com, const MSComm &port) {
 }
 
 bool OpenDevice(qint16 device) {
+  if (QuitRequested()) {
+    cs().CommsError = CommsCancelled;
+    return false;
+  }
   if (!validDevice(device)) {
     cs().CommsError = CommsPortError;
     return false;
@@ -128,7 +133,12 @@ bool OpenDevice(qint16 device) {
       w.setLocalPort(0);
       connectAndWait(w);
       // A refusal has been closed by the socket's error handler: one more try.
-      if (w.State() == sckClosed) connectAndWait(w);
+      if (w.State() == sckClosed && !QuitRequested()) connectAndWait(w);
+    }
+    if (QuitRequested()) {
+      if (w.State() != sckClosed) w.Close();
+      cs().CommsError = CommsCancelled;
+      return false;
     }
     if (w.State() != sckConnected) {
       cs().StatTimeouts++;
@@ -287,6 +297,12 @@ void ZerlTransact(qint16 &device) {
   ExchangeScope scope;
   const qint32 start = qint32(GetTickMs());
   s.ReplyText.clear();
+  // The program is ending: nothing new is sent. (Also checked before every try below and
+  // after every wait.)
+  if (QuitRequested()) {
+    s.CommsError = CommsCancelled;
+    return;
+  }
 
   if (device == kCurrentDeviceArg) device = CurrentDevice();
   if (!validDevice(device)) {
@@ -297,7 +313,7 @@ void ZerlTransact(qint16 &device) {
   LinkHost &host = linkHost();
 
   if (!OpenDevice(device)) {
-    s.CommsError = CommsPortError;
+    if (s.CommsError != CommsCancelled) s.CommsError = CommsPortError;
     return;
   }
   if (!tcp) {
@@ -305,7 +321,7 @@ void ZerlTransact(qint16 &device) {
     if (m.InBufferCount() < 0) {
       if (m.PortOpen()) m.setPortOpen(false);
       if (!OpenDevice(device)) {
-        s.CommsError = CommsPortError;
+        if (s.CommsError != CommsCancelled) s.CommsError = CommsPortError;
         return;
       }
     }
@@ -328,7 +344,7 @@ void ZerlTransact(qint16 &device) {
   bool timedOut = false;
   for (;;) {
     if (!OpenDevice(device)) {
-      s.CommsError = CommsPortError;
+      if (s.CommsError != CommsCancelled) s.CommsError = CommsPortError;
       return;
     }
     clearReceiveState();
@@ -358,7 +374,7 @@ void ZerlTransact(qint16 &device) {
       sent = port->Output(frame);
     }
     if (!sent) {
-      s.CommsError = CommsPortError;
+      s.CommsError = QuitRequested() ? CommsCancelled : CommsPortError;
       CloseDevice(device);
       return;
     }
@@ -388,6 +404,15 @@ void ZerlTransact(qint16 &device) {
     // timer stopped by some handler inside the wait counts as the time-out it stands for.
     pumpUntil([&s, &timer, port] { return s.RxComplete || !timer.isActive() || (port && port->Lost()); },
               -1);
+    if (QuitRequested()) {
+      // Cut short by the end of the program: no retry, no reconnect, no late reply awaited.
+      timer.stop();
+      host.clearEcho();
+      s.CommsError = CommsCancelled;
+      s.RxComplete = true;
+      CloseDevice(device);
+      return;
+    }
     if (port && port->Lost()) {
       // The adapter was pulled out: no reply can come. The exchange ends as a failed send
       // does, and the next one opens the port again.
@@ -512,6 +537,8 @@ QString CommsErrorWord(qint32 code) {
     return QStringLiteral("Parity");
   case CommsPortError:
     return QStringLiteral("Port Error");
+  case CommsCancelled:
+    return QStringLiteral("Cancelled");
   default:
     return QStringLiteral("Unknown");
   }
@@ -522,6 +549,8 @@ int ShowCommsError(bool nakDetail, bool okCancel) {
   const qint32 code = s.CommsError;
   // No box for a link that opened its own box, nor for a result that is no failure.
   if (code == CommsPortUnavailable || code == CommsOk) return 0;
+  // The program is ending: no box, and a caller that asks OK or Cancel stops.
+  if (code == CommsCancelled || QuitRequested()) return 2;
   const QString cr(QChar::fromLatin1(CR));
   const QString frame = ToDisplayNotation(s.CommandText);
   QString text;
