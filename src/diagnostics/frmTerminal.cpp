@@ -30,6 +30,7 @@
 #include "platform/Pump.h"
 #include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
+#include "platform/Help.h"
 
 namespace zerl {
 
@@ -105,6 +106,7 @@ void RunCommsTerminal() {
 // Window
 
 frmTerminal::frmTerminal(QWidget *parent) : QWidget(parent, Qt::Window) {
+  SetHelpContext(this, kHelpContext);
   setObjectName(QStringLiteral("frmTerminal"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   setMinimumSize(twipsToPx(kMinWidthTw), twipsToPx(kMinHeightTw));
@@ -378,11 +380,9 @@ int frmTerminal::TerminalPortOpen() {
                     m_comm.setSettings(PortSettingsString(CurrentDevice())) &&
                     (m_comm.setRTSEnable(!commsState().Rs485TwoWire), m_comm.setPortOpen(true));
     if (!ok) {
-      const QString text =
-          m_comm.ErrorNumber() == comPortInvalid
-              ? QStringLiteral("The selected Port COM") + QString::number(d.ComPort) +
-                    QStringLiteral(" is unavailable.")
-              : m_comm.ErrorDescription();
+      const QString text = m_comm.ErrorNumber() == comPortInvalid
+                               ? SerialPortUnavailableText(d.ComPort, m_comm)
+                               : m_comm.ErrorDescription();
       return answerOf(MsgBox(text, MsgButtons::RetryCancel, MsgIcon::Critical));
     }
     pumpFor(50);
@@ -414,9 +414,10 @@ void frmTerminal::CheckFlashAllowed() {
 
 int frmTerminal::PortErrorPrompt(int number, const QString &description) {
   if (number == comPortInvalid) {
-    const MsgResult r = MsgBox(QStringLiteral("The selected Port") + QString::number(m_comm.CommPort()) +
-                                   QStringLiteral(" is unavailable"),
-                               MsgButtons::RetryCancel, MsgIcon::Critical);
+    QString text = QStringLiteral("The selected Port") + QString::number(m_comm.CommPort()) +
+                   QStringLiteral(" is unavailable");
+    if (!m_comm.OpenFailureDetail().isEmpty()) text += QLatin1Char('\r') + m_comm.OpenFailureDetail();
+    const MsgResult r = MsgBox(text, MsgButtons::RetryCancel, MsgIcon::Critical);
     if (r == MsgResult::Retry) {
       cmdSettings_Click();
       return 1;

@@ -11,12 +11,14 @@
 #include "platform/SettingsStore.h"
 #include "platform/ShellRoutines.h"
 #include "platform/modProcessPriority.h"
+#include "platform/Help.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -57,7 +59,7 @@ void applyLook(QWidget *w, const FieldLook &look) {
   }
 }
 
-// Double-clicks on the port-change indicator.
+// Double-clicks on the port-change indicator; from the keyboard, Space or Return on it.
 class DoubleClickFilter : public QObject {
 public:
   DoubleClickFilter(QObject *parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
@@ -65,6 +67,13 @@ public:
     if (e->type() == QEvent::MouseButtonDblClick) {
       m_f();
       return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent *>(e)->key();
+      if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        m_f();
+        return true;
+      }
     }
     return QObject::eventFilter(o, e);
   }
@@ -79,6 +88,7 @@ frmSetComms::~frmSetComms() { disarmLeaveWatches(this); }
 frmSetComms::frmSetComms(QWidget *owner, PortNameSource source)
     : QDialog(owner), m_source(source ? std::move(source) : PortNameSource(SystemSerialPortNames)) {
   setObjectName(QStringLiteral("frmSetComms"));
+  SetHelpContext(this, 21);
   setWindowTitle(QString::fromLatin1(kSetupCaption));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint);
@@ -102,8 +112,10 @@ frmSetComms::frmSetComms(QWidget *owner, PortNameSource source)
   QFont bold = m_portChange->font();
   bold.setBold(true);
   m_portChange->setFont(bold);
-  m_portChange->setFlat(true);
-  m_portChange->setFocusPolicy(Qt::NoFocus);
+  // Drawn as the button it is, even while empty, and saying what it is for.
+  m_portChange->setFocusPolicy(Qt::TabFocus);
+  m_portChange->setToolTip(QString::fromLatin1(kPortChangeTip));
+  m_portChange->setAccessibleName(QString::fromLatin1(kPortChangeName));
   m_portChange->setFixedWidth(kWidths[5]);
   m_portChange->installEventFilter(
       new DoubleClickFilter(m_portChange, [this] { portChangeDoubleClicked(); }));
@@ -126,8 +138,7 @@ frmSetComms::frmSetComms(QWidget *owner, PortNameSource source)
 
   connect(m_options, &QPushButton::clicked, this, &frmSetComms::showOptions);
   connect(m_exit, &QPushButton::clicked, this, [this] { exitDialog(); });
-  // Help has no viewer on this system; the button stays for its place in the layout.
-  m_help->setEnabled(false);
+  connect(m_help, &QPushButton::clicked, this, [] { ShowHelp(21); });
 
   m_timer = new QTimer(this);
   m_timer->setObjectName(QStringLiteral("Timer1"));
