@@ -79,7 +79,9 @@ ScriptValue fTan(Context &c, const Args &a) { return finite(std::tan(number(c, a
 ScriptValue fAtn(Context &c, const Args &a) { return finite(std::atan(number(c, a, 0))); }
 
 ScriptValue fRnd(Context &c, const Args &a) {
-  const float arg = given(a, 0) ? float(toDouble(a[0], c.locale)) : 1.0f;
+  const double v = given(a, 0) ? toDouble(a[0], c.locale) : 1.0;
+  const double maxFloat = double(std::numeric_limits<float>::max());
+  const float arg = float(qBound(-maxFloat, v, maxFloat));
   return ScriptValue::sng(c.random.next(arg));
 }
 
