@@ -1,19 +1,22 @@
-// The data logger's poll schedule against simulated instruments on 127.0.0.1: how late each
-// poll starts against its grid point, whether the grid drifts over a run, and how much of a
-// processor the run takes while it waits between polls.
+// The data logger's poll schedule against simulated instruments (on 127.0.0.1, and a bus of 32
+// instruments behind a pseudo-terminal at 115200 baud): how late each poll starts against its
+// grid point, whether the grid drifts over a run, and how much of a processor the run takes.
 #include "automation/DataLoggerRun.h"
 #include "automation/LogFileTable.h"
 #include "common/AppState.h"
 #include "comms/CommsState.h"
 #include "comms/LinkHost.h"
 #include "config/DeviceTable.h"
+#include "platform/ComMap.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <sys/resource.h>
+#include <vector>
 
 #ifdef ZERL_HAVE_SIM
 #include "Simulator.h"
@@ -32,9 +35,9 @@ public:
   zerl::FileDialogResult saveFile(const zerl::FileDialogRequest &) override { return {}; }
 };
 
-double cpuMs() {
+double cpuMs(int who = RUSAGE_SELF) {
   rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
+  ::getrusage(who, &u);
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
@@ -113,6 +116,102 @@ void BM_PollGrid(benchmark::State &state) {
   zerl::setDialogs(nullptr);
 }
 BENCHMARK(BM_PollGrid)->Args({100, 100})->Args({500, 40})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 32 logged instruments on one bus (bus IDs 1..32) behind one pseudo-terminal that takes the
+// wire time of 115200 baud, polled every 100 ms for 600 periods. For each period the frame of
+// the first device is the poll's start: its lateness is measured against the grid laid through
+// the earliest of them. Counters: p99 and largest lateness, drift (last against first), the
+// processor time of the program's thread and of the whole process (with the simulator).
+void BM_Bus32OverPty115200(benchmark::State &state) {
+  const int period = 100, polls = int(state.range(0)), devices = 32;
+  QTemporaryDir config, logs;
+  qputenv("ZERL_CONFIG_DIR", config.path().toLocal8Bit());
+  CountingDialogs dialogs;
+  zerl::setDialogs(&dialogs);
+  zerl::resetAppState();
+  zerl::resetDeviceState();
+  zerl::resetCommsState();
+  zerl::resetLinkHost();
+  zerl::resetLogFileTable();
+  zerl::commsState().ShowErrorPauseMs = 0;
+  zerlsim::Simulator sim;
+  for (int id = 1; id <= devices; ++id) {
+    zerlsim::Instrument inst;
+    inst.busId = id;
+    inst.identity = "a\"ZT640\"";
+    inst.setEntry("M000", "b1");
+    sim.addInstrument(inst);
+  }
+  const QString pty = sim.openPty();
+  if (pty.isEmpty()) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  sim.setThrottle(true, 10);
+  zerl::SetComPortDevicePath(1, pty);
+  for (int i = 0; i < devices; ++i) {
+    zerl::DeviceConfig &d = zerl::Devices()[size_t(i)];
+    d.UseTcp = false;
+    d.ComPort = 1;
+    d.BaudIndex = 7; // 115200
+    d.DataParityIndex = 0;
+    d.BusId = qint16(i + 1);
+    d.LogFlag = 1;
+  }
+  std::vector<double> late;
+  double maxLate = 0, p99 = 0, drift = 0, cpuPct = 0, cpuAllPct = 0, pollMs = 0;
+  for (auto _ : state) {
+    sim.clearRecord();
+    zerl::DataLoggerRun run;
+    run.options.LogStatus = true;
+    run.options.LogResult = false;
+    run.options.StatusRate = QStringLiteral("0.1");
+    run.options.ToFile = true;
+    run.options.LogPath = logs.path();
+    run.options.LogFile = {QStringLiteral("bus"), QStringLiteral(".csv")};
+    run.setStatusPanel = [&](int panel, const QString &) {
+      if (panel == 2 && run.PollCount >= polls) run.cmdStop_Click();
+    };
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = cpuMs(RUSAGE_THREAD), all0 = cpuMs();
+    run.RunLogging();
+    const double ms = double(qMax<qint64>(1, wall.elapsed()));
+    cpuPct = 100.0 * (cpuMs(RUSAGE_THREAD) - cpu0) / ms;
+    cpuAllPct = 100.0 * (cpuMs() - all0) / ms;
+    QList<qint64> first, last;
+    for (const zerlsim::FrameRecord &f : sim.frames()) {
+      if (f.address == "01") first << f.timeMs;
+      if (f.address == "32") last << f.timeMs;
+    }
+    if (first.size() != polls || last.size() != polls || dialogs.boxes) {
+      state.SkipWithError("the run did not poll cleanly");
+      break;
+    }
+    qint64 origin = first[0];
+    for (int k = 0; k < polls; ++k) origin = qMin(origin, first[k] - qint64(k) * period);
+    late.clear();
+    for (int k = 0; k < polls; ++k) late.push_back(double(first[k] - origin - qint64(k) * period));
+    drift = late.back() - late.front();
+    double sum = 0;
+    for (int k = 0; k < polls; ++k) sum += double(last[k] - first[k]);
+    pollMs = sum / polls;
+    std::sort(late.begin(), late.end());
+    maxLate = late.back();
+    p99 = late[size_t(std::min<size_t>(late.size() - 1, size_t(0.99 * double(late.size()))))];
+  }
+  state.counters["polls"] = polls;
+  state.counters["p99_late_ms"] = p99;
+  state.counters["max_late_ms"] = maxLate;
+  state.counters["drift_ms"] = drift;
+  state.counters["poll_span_ms"] = pollMs; // first to last device of one poll
+  state.counters["cpu_pct"] = cpuPct;      // the program's thread
+  state.counters["cpu_all_pct"] = cpuAllPct; // with the simulator's thread
+  zerl::resetLinkHost();
+  zerl::resetLogFileTable();
+  zerl::setDialogs(nullptr);
+}
+BENCHMARK(BM_Bus32OverPty115200)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 #endif

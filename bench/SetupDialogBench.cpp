@@ -1,8 +1,8 @@
 // The device setup dialog's two recurring costs: one tick of the serial-port watch (every
 // 100 ms while the dialog is open) and filling the 32 rows when it is shown.
 #include "config/DeviceTable.h"
-#include "config/SetCommsLogic.h"
-#include "config/frmSetComms.h"
+#include "setup/SetCommsLogic.h"
+#include "setup/frmSetComms.h"
 #include "platform/ComMap.h"
 
 #include <QApplication>

@@ -211,9 +211,11 @@ void DataLoggerRun::poll(const QString &command) {
     BuildLinePrefix(slot);
     const QString reply = ZerlQuery(command, slot, false);
     if (!self) return;
-    const bool passes = !options.LogStatus || StatusTestPasses(reply, options.StatusTag,
-                                                               options.StatusCondition,
-                                                               options.StatusIfValue);
+    // Without Status the poll only asks whether a result is ready: its reply is not logged,
+    // and a failed one is only shown.
+    const bool passes = options.LogStatus && StatusTestPasses(reply, options.StatusTag,
+                                                              options.StatusCondition,
+                                                              options.StatusIfValue);
     if (passes) {
       AppendToDisplay(QStringLiteral("\r\n") + LinePrefix + reply);
       ++LogCount;

@@ -4,7 +4,7 @@
 #include "common/MainForm.h"
 #include "common/Utilities.h"
 #include "config/DeviceTable.h"
-#include "config/frmSetComms.h"
+#include "setup/frmSetComms.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"

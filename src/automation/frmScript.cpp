@@ -7,7 +7,7 @@
 #include "common/Utilities.h"
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
-#include "config/frmSetComms.h"
+#include "setup/frmSetComms.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"

@@ -16,6 +16,7 @@
 #include "common/frmProgress.h"
 #include "config/DeviceTable.h"
 #include "config/clsIni.h"
+#include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
@@ -79,8 +80,10 @@ void SaveInstrumentToFile(QWidget *mainWindow) {
   QStringList notes = s.CountNotes;
   int slot = kFirstFileSlot;
   for (; slot <= kLastFileSlot; ++slot) {
-    const QString def =
-        ini.iniGetKeyValue(s.InstrumentSection, QStringLiteral("Data") + QString::number(slot));
+    // Byte for byte as the file holds it: the block's command goes to the instrument and its
+    // conditions compare with the instrument's reply.
+    const QString def = TextToByteChars(
+        ini.iniGetKeyValue(s.InstrumentSection, QStringLiteral("Data") + QString::number(slot)));
     if (def.isEmpty()) break;
     const BlockDefinition b = ParseBlockDefinition(def, s.InstrumentIdentity);
     if (!b.countNote.isEmpty()) notes << b.countNote;

@@ -5,6 +5,7 @@
 
 #include "common/Utilities.h"
 #include "config/clsIni.h"
+#include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 
@@ -143,8 +144,10 @@ void ParseInstrumentIdentity(clsIni &ini) {
   s.InstrumentModel = a.size() < 5 ? QString() : a.mid(1, a.size() - 2);
   if (s.InstrumentModel.isEmpty()) return;
 
-  QString section = s.InstrumentModel.startsWith(QLatin1Char('Z')) ? s.InstrumentModel.left(4)
-                                                                    : s.InstrumentModel.mid(1, 3);
+  // Names taken from the reply are looked up as the text the file's bytes show.
+  QString section = ByteCharsToText(s.InstrumentModel.startsWith(QLatin1Char('Z'))
+                                        ? s.InstrumentModel.left(4)
+                                        : s.InstrumentModel.mid(1, 3));
   const QString itype = ini.iniGetKeyValue(section, key("itype"));
   if (!itype.isEmpty()) section = itype;
   s.InstrumentSection = section;
@@ -158,7 +161,7 @@ void ParseInstrumentIdentity(clsIni &ini) {
     const QChar t = tagOf(f1);
     const QString code = t.isNull() ? QString() : IdentityField(id, t);
     if (!code.isEmpty()) {
-      const QString both = ini.iniGetKeyValue(section, QString(t) + code);
+      const QString both = ini.iniGetKeyValue(section, QString(t) + ByteCharsToText(code));
       tests = ReadLeadingNumber(GetCsvField(both, 1, false));
       sequences = ReadLeadingNumber(GetCsvField(both, 2, false));
     }
@@ -182,7 +185,7 @@ void ParseInstrumentIdentity(clsIni &ini) {
     s.InstrumentOptions[slot] = value;
     if (!value.isEmpty()) {
       const QString optionSection = ini.iniGetKeyValue(section, name);
-      s.InstrumentOptions[slot] = ini.iniGetKeyValue(optionSection, value);
+      s.InstrumentOptions[slot] = ini.iniGetKeyValue(optionSection, ByteCharsToText(value));
     }
   }
 

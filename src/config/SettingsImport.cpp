@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/Utilities.h"
 #include "config/clsIni.h"
+#include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"
@@ -67,8 +68,10 @@ bool ImportSettingsFile(const QString &fileName, ImportTarget &target) {
     for (int s = 1; s <= 3; ++s) {
       const size_t i = size_t(s);
       if (!captions.isEmpty()) def.ButtonCaption[i] = GetCsvField(captions, s, false);
-      if (!commands.isEmpty()) def.ButtonCommand[i] = GetCsvField(commands, s, false);
-      if (!inserts.isEmpty()) def.InsertValue[i] = GetCsvField(inserts, s, false);
+      // Commands go to the instrument byte for byte, as the file holds them.
+      if (!commands.isEmpty())
+        def.ButtonCommand[i] = TextToByteChars(GetCsvField(commands, s, false));
+      if (!inserts.isEmpty()) def.InsertValue[i] = TextToByteChars(GetCsvField(inserts, s, false));
       if (!repeats.isEmpty()) {
         const double t = ReadLeadingNumber(GetCsvField(repeats, s, false));
         // A time outside 0..60 s is ignored like the other out-of-range values: the repeat

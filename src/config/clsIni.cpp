@@ -1,5 +1,6 @@
 #include "config/clsIni.h"
 
+#include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
@@ -16,7 +17,8 @@ QString keyText(const IniKey &key) {
 }
 
 // Cuts the file into lines. CR LF, CR and LF each end a line. The end of the data is tested
-// before each line, so data ending in CR LF yields one last empty line, as it always has.
+// before each line, so data ending in CR LF yields one last empty line, as it always has. The
+// bytes are read as the text they show (iniSave writes the same bytes back).
 QStringList splitLines(const QByteArray &data) {
   QStringList lines;
   const qsizetype n = data.size();
@@ -33,7 +35,7 @@ QStringList splitLines(const QByteArray &data) {
       }
       line += c;
     }
-    lines.append(QString::fromLatin1(line));
+    lines.append(AnsiToText(line));
   }
   return lines;
 }
@@ -80,7 +82,7 @@ void clsIni::iniSave() {
   QSaveFile out(IniFileName);
   if (!out.open(QIODevice::WriteOnly)) return;
   for (const QString &line : IniLines)
-    out.write(line.toLatin1() + "\r\n");
+    out.write(TextToAnsi(line) + "\r\n");
   out.commit();
 }
 

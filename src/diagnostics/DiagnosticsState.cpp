@@ -1,6 +1,6 @@
 #include "diagnostics/DiagnosticsState.h"
 
-#include "config/frmSetComms.h"
+#include "setup/frmSetComms.h"
 #include "diagnostics/frmRichText.h"
 
 namespace zerl {

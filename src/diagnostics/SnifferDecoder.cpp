@@ -1,7 +1,6 @@
 #include "diagnostics/SnifferDecoder.h"
 
 #include <QTime>
-#include <cmath>
 
 namespace zerl {
 
@@ -14,13 +13,10 @@ QString SnifferDecoder::hexByte(QChar c) {
   return QStringLiteral("<%1>").arg(c.unicode() & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-QString SnifferDecoder::timeOfDay(double seconds) {
-  const int h = int(std::floor(seconds / 3600.0));
-  double rest = seconds - h * 3600.0;
-  const int m = int(std::floor(rest / 60.0));
-  rest -= m * 60.0;
-  const int s = int(std::floor(rest));
-  const int ms = int(std::floor(1000.0 * (rest - s)));
+QString SnifferDecoder::timeOfDay(qint64 msecs) {
+  // Whole milliseconds throughout: a fraction of a second held as a double would often read
+  // one millisecond low.
+  const qint64 h = msecs / 3600000, m = msecs / 60000 % 60, s = msecs / 1000 % 60, ms = msecs % 1000;
   return QStringLiteral("%1:%2:%3.%4")
       .arg(h, 2, 10, QLatin1Char('0'))
       .arg(m, 2, 10, QLatin1Char('0'))
@@ -30,10 +26,7 @@ QString SnifferDecoder::timeOfDay(double seconds) {
 
 QString SnifferDecoder::timeStamp() const {
   if (!SnifferTimeStampOn) return QString();
-  double secs;
-  if (secondsSinceMidnight) secs = secondsSinceMidnight();
-  else secs = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
-  return timeOfDay(secs);
+  return timeOfDay(msecsSinceMidnight ? msecsSinceMidnight() : QTime::currentTime().msecsSinceStartOfDay());
 }
 
 void SnifferDecoder::setDisplayFlags(const QString &description, const QString &portSettings) {

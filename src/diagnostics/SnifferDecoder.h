@@ -16,8 +16,8 @@ public:
   bool SniffFrameHex = false; // the first three bytes after EOT in hex, DC1..DC4 by name
   bool SnifferTimeStampOn = false;
 
-  // The time of day for the stamps, as seconds since midnight (tests fix it).
-  std::function<double()> secondsSinceMidnight;
+  // The time of day for the stamps, as milliseconds since midnight (tests fix it).
+  std::function<qint64()> msecsSinceMidnight;
 
   // What one character adds to the display.
   QString decode(QChar c);
@@ -26,8 +26,8 @@ public:
   void setDisplayFlags(const QString &description, const QString &portSettings);
 
   static QString hexByte(QChar c); // "<0D>"
-  // "hh:mm:ss.mmm" of a time given as seconds since midnight.
-  static QString timeOfDay(double seconds);
+  // "hh:mm:ss.mmm" of a time given as milliseconds since midnight.
+  static QString timeOfDay(qint64 msecs);
 
 private:
   QString timeStamp() const;

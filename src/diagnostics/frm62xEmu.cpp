@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QTimer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -357,6 +358,20 @@ void frm62xEmu::PaintLcd() {
 void frm62xEmu::DropFile(const QString &path) {
   setEnabled(false);
   m_tmrComms.stop();
+  m_dropPath = path;
+  sendDroppedFile();
+}
+
+void frm62xEmu::sendDroppedFile() {
+  // A drop is delivered while a tick waits for a reply: the transfer starts once that tick and
+  // its exchange have ended, so it never closes the link under a pending query.
+  if (m_inTick || commsState().ExchangeActive) {
+    QTimer::singleShot(10, this, &frm62xEmu::sendDroppedFile);
+    return;
+  }
+  const QString path = m_dropPath;
+  m_dropPath.clear();
+  if (m_unloaded) return;
   const QPointer<frm62xEmu> self(this);
   CloseDevice(CurrentDevice());
   m_lcdImage = PaintLcd62x(QString(), QString());
@@ -422,19 +437,9 @@ bool frm62xEmu::eventFilter(QObject *o, QEvent *e) {
     return false;
   }
   if (o == m_Image1) {
-    if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
-      auto *d = static_cast<QDragMoveEvent *>(e);
-      if (PanelAcceptsDrop(d->mimeData())) d->acceptProposedAction();
-      else d->ignore();
-      return true;
-    }
-    if (e->type() == QEvent::Drop) {
-      auto *d = static_cast<QDropEvent *>(e);
-      QString path;
-      if (PanelAcceptsDrop(d->mimeData(), &path)) {
-        d->acceptProposedAction();
-        DropFile(path);
-      }
+    QString path;
+    if (PanelDropTargetEvent(e, &path)) {
+      if (!path.isEmpty()) DropFile(path);
       return true;
     }
   }

@@ -32,6 +32,7 @@ public:
   void RemoteExchange(const QString &command);
   void RecoverFromFlashLoader();
   void DropFile(const QString &path);
+  void sendDroppedFile();
 
   QString keyCommand() const { return m_KeyCommand; }
   bool keyPending() const { return m_KeyPending; }
@@ -82,6 +83,7 @@ private:
   QPoint m_Drag;
   QImage m_lcdImage;
   bool m_inTick = false, m_unloaded = false, m_portFailed = false;
+  QString m_dropPath; // a dropped file waiting for the tick to end
 
   QTimer m_tmrComms, m_tmrMouseRepeat;
   QPixmap m_background;

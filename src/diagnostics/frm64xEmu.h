@@ -34,6 +34,7 @@ public:
   void RemoteExchange(const QString &command);
   void RecoverFromFlashLoader();
   void DropFile(const QString &path);
+  void sendDroppedFile();
 
   // State, for the tests.
   QString keyCommand() const { return m_KeyCommand; }
@@ -84,6 +85,7 @@ private:
   Panel64xBlink m_blink;
   QImage m_lcdImage;
   bool m_inTick = false, m_unloaded = false, m_portFailed = false;
+  QString m_dropPath; // a dropped file waiting for the tick to end
   int m_repaints = 0;
   bool m_ledsShown = true;
 

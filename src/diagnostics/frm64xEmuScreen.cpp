@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
@@ -179,41 +180,70 @@ void Lcd64xScreen::decodeBitmap(const QString &reply) {
   }
 }
 
-QFont PanelLcdFont(double pixelSize) {
+namespace {
+
+const QColor kLcdBlue(0, 0, 255);
+// The point size of the picture box's own font, read as a whole number.
+constexpr int kPictureFontPoints = 14; // 14.25
+
+QFont lcdFace() {
   QFont f(QStringLiteral("TVKmonob"));
   f.setStyleHint(QFont::TypeWriter);
   f.setFamilies({QStringLiteral("TVKmonob"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
-  f.setPixelSize(qMax(1, int(pixelSize + 0.5)));
   f.setWeight(QFont::Medium);
   return f;
 }
 
-namespace {
-
-const QColor kLcdBlue(0, 0, 255);
-
-// Each character in its own cell, so that the columns meet the inverse boxes whatever face is used.
-void drawCells(QPainter &g, const QString &text, int x, int y, int cellWidth, int cellHeight, int count) {
+// Each character in its own cell, its top at y, so that the columns meet the inverse boxes
+// whatever face is used. A font taller than the cell draws beyond it, as on the panel.
+void drawCells(QPainter &g, const QString &text, int x, int y, int cellWidth, int count) {
+  const QFontMetrics m(g.font(), g.device());
   for (int c = 0; c < count && c < text.size(); ++c) {
     if (text[c] == QLatin1Char(' ')) continue;
-    g.drawText(QRect(x + c * cellWidth, y, cellWidth, cellHeight), Qt::AlignCenter, QString(text[c]));
+    const QString ch(text[c]);
+    g.drawText(QPoint(x + c * cellWidth + (cellWidth - m.horizontalAdvance(ch)) / 2, y + m.ascent()), ch);
   }
 }
 
 } // namespace
 
-QImage Lcd64xScreen::paint(const QString &modelCode, bool charBlinkPhase) const {
-  QImage img(460, 140, QImage::Format_RGB32);
+QFont Lcd40ColumnFont() {
+  QFont f = lcdFace();
+  f.setPixelSize(20);
+  return f;
+}
+
+QFont Lcd20ColumnFont(const QString &modelCode) {
+  QFont f = lcdFace();
+  f.setPointSizeF(kPictureFontPoints * (modelCode == QLatin1String("33") ? 2.23 : 2.22));
+  return f;
+}
+
+QFont Lcd62xFont() {
+  QFont f = lcdFace();
+  f.setPointSizeF(27.75);
+  return f;
+}
+
+QImage NewLcdImage(int width, int height) {
+  QImage img(width, height, QImage::Format_RGB32);
+  img.setDotsPerMeterX(3780); // 96 dpi
+  img.setDotsPerMeterY(3780);
   img.fill(kLcdBlue);
+  return img;
+}
+
+QImage Lcd64xScreen::paint(const QString &modelCode, bool charBlinkPhase) const {
+  QImage img = NewLcdImage(460, 140);
   QPainter g(&img);
   g.setPen(Qt::white);
-  g.setFont(PanelLcdFont(18));
+  g.setFont(Lcd40ColumnFont());
   for (int k = 1; k <= kLines; ++k) {
     QString copy = m_lines[size_t(k - 1)];
     if (m_attributeMode && charBlinkPhase)
       for (int c = 1; c <= kColumns; ++c)
         if (m_attr[size_t(k - 1)][size_t(c - 1)] & 2) copy[c - 1] = QLatin1Char(' ');
-    drawCells(g, copy, 8, 16 * (k - 1) + 2, 11, 16, kColumns);
+    drawCells(g, copy, 8, 16 * (k - 1) + 2, 11, kColumns);
   }
   g.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   if (m_attributeMode) {
@@ -224,11 +254,11 @@ QImage Lcd64xScreen::paint(const QString &modelCode, bool charBlinkPhase) const 
   } else {
     g.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (modelCode == QLatin1String("33")) {
-      g.setFont(PanelLcdFont(16));
-      for (int i = 1; i <= kLines; ++i) drawCells(g, m_lines20[size_t(i - 1)], 0, 16 * (i - 1), 23, 16, 20);
+      g.setFont(Lcd20ColumnFont(modelCode));
+      for (int i = 1; i <= kLines; ++i) drawCells(g, m_lines20[size_t(i - 1)], 0, 16 * (i - 1), 23, 20);
     } else {
-      g.setFont(PanelLcdFont(30));
-      for (int i = 1; i <= 4; ++i) drawCells(g, m_lines20[size_t(i - 1)], 8, 32 * (i - 1) + 2, 22, 32, 20);
+      g.setFont(Lcd20ColumnFont(modelCode));
+      for (int i = 1; i <= 4; ++i) drawCells(g, m_lines20[size_t(i - 1)], 8, 32 * (i - 1) + 2, 22, 20);
     }
   }
   QImage bits(240, 64, QImage::Format_RGB32);
@@ -262,13 +292,12 @@ bool Panel64xBlink::tick(int ledState) {
 }
 
 QImage PaintLcd62x(const QString &line1, const QString &line2) {
-  QImage img(341, 86, QImage::Format_RGB32);
-  img.fill(kLcdBlue);
+  QImage img = NewLcdImage(341, 86);
   QPainter g(&img);
   g.setPen(Qt::white);
-  g.setFont(PanelLcdFont(34));
-  if (!line1.isEmpty()) drawCells(g, line1.leftJustified(16, QLatin1Char(' '), true), 12, 4, 20, 38, 16);
-  if (!line2.isEmpty()) drawCells(g, line2.leftJustified(16, QLatin1Char(' '), true), 12, 42, 20, 38, 16);
+  g.setFont(Lcd62xFont());
+  if (!line1.isEmpty()) drawCells(g, line1.leftJustified(16, QLatin1Char(' '), true), 12, 4, 20, 16);
+  if (!line2.isEmpty()) drawCells(g, line2.leftJustified(16, QLatin1Char(' '), true), 12, 42, 20, 16);
   return img;
 }
 

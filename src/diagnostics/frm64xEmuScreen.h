@@ -84,8 +84,14 @@ struct Panel64xBlink {
 // The 62x panel's two LCD lines drawn on its picture (341 x 86 pixels).
 QImage PaintLcd62x(const QString &line1, const QString &line2);
 
-// The LCD font: the face the instrument's panel software asks for, a fixed-pitch face when it
-// is not installed.
-QFont PanelLcdFont(double pointSize);
+// The LCD fonts: the face the instrument's panel software asks for, a fixed-pitch face when it
+// is not installed. The 40-column screen uses a font 20 pixels high; the 20-column screen the
+// picture's 14-point font enlarged 2.23 times on a "33" model and 2.22 times otherwise; the 62x
+// screen 27.75 points. Points are taken at 96 dots per inch, as the panels were drawn.
+QFont Lcd40ColumnFont();
+QFont Lcd20ColumnFont(const QString &modelCode);
+QFont Lcd62xFont();
+// An LCD picture of the given size at 96 dots per inch, filled with the LCD's blue.
+QImage NewLcdImage(int width, int height);
 
 } // namespace zerl

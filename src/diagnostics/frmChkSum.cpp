@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <functional>
@@ -37,11 +38,17 @@ frmChkSum::frmChkSum(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window) {
   const char *labels[4] = {"Checksum:", "Final String:", "Readable String:", "Hex String:"};
   for (int i = 0; i < 4; ++i) {
     m_labels[size_t(i)] = new QLabel(QLatin1String(labels[i]), this);
+    if (i == 3) break;
     m_out[size_t(i)] = new QLineEdit(this);
     m_out[size_t(i)]->setObjectName(QStringLiteral("Text%1").arg(i + 2));
     m_out[size_t(i)]->setReadOnly(true);
     m_out[size_t(i)]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   }
+  m_Text5 = new QPlainTextEdit(this);
+  m_Text5->setObjectName(QStringLiteral("Text5"));
+  m_Text5->setReadOnly(true);
+  m_Text5->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  m_Text5->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   m_Option1[0]->setChecked(true);
   connect(m_Text1, &QLineEdit::textChanged, this, [this] { clearOutputs(); });
   if (mainWindow)
@@ -49,12 +56,19 @@ frmChkSum::frmChkSum(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window) {
   resize(minimumSize());
 }
 
-QLineEdit *frmChkSum::output(int n) const { return n >= 2 && n <= 5 ? m_out[size_t(n - 2)] : nullptr; }
+QLineEdit *frmChkSum::output(int n) const { return n >= 2 && n <= 4 ? m_out[size_t(n - 2)] : nullptr; }
+
+QString frmChkSum::outputText(int n) const {
+  if (n == 5) return m_Text5->toPlainText();
+  const QLineEdit *e = output(n);
+  return e ? e->text() : QString();
+}
 
 void frmChkSum::selectOption(int index) { m_Option1[size_t(qBound(0, index, 2))]->setChecked(true); }
 
 void frmChkSum::clearOutputs() {
   for (QLineEdit *e : m_out) e->clear();
+  m_Text5->clear();
 }
 
 void frmChkSum::Command1_Click() {
@@ -72,7 +86,7 @@ void frmChkSum::Command1_Click() {
     m_out[1]->setText(r.finalString);
     m_out[2]->setText(r.readable);
   }
-  m_out[3]->setText(r.hexString);
+  m_Text5->setPlainText(r.hexString);
 }
 
 bool frmChkSum::eventFilter(QObject *o, QEvent *e) {
@@ -113,8 +127,9 @@ void frmChkSum::resizeEvent(QResizeEvent *) {
   int y = 160;
   for (int i = 0; i < 4; ++i) {
     m_labels[size_t(i)]->setGeometry(12, y, left - 16, 24);
-    const int h = i == 3 ? qMax(24, height() - y - twipsToPx(640)) : 24;
-    m_out[size_t(i)]->setGeometry(left, y, width() - left - twipsToPx(340), h);
+    const QRect box(left, y, width() - left - twipsToPx(340), 24);
+    if (i < 3) m_out[size_t(i)]->setGeometry(box);
+    else m_Text5->setGeometry(box.adjusted(0, 0, 0, qMax(24, height() - y - twipsToPx(640)) - 24));
     y += 34;
   }
 }

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -18,7 +19,9 @@ public:
 
   void Command1_Click();
   QLineEdit *input() const { return m_Text1; }
-  QLineEdit *output(int n) const; // 2..5
+  QLineEdit *output(int n) const; // 2..4
+  QPlainTextEdit *hexString() const { return m_Text5; }
+  QString outputText(int n) const; // 2..5
   void selectOption(int index);
 
   std::function<void(int context)> openHelp;
@@ -35,7 +38,9 @@ private:
   std::array<QRadioButton *, 3> m_Option1{};
   QPushButton *m_Command1 = nullptr;
   std::array<QLabel *, 4> m_labels{};
-  std::array<QLineEdit *, 4> m_out{};
+  std::array<QLineEdit *, 3> m_out{};
+  // The hex string of a long frame wraps, so that it can be read whole.
+  QPlainTextEdit *m_Text5 = nullptr;
 };
 
 } // namespace zerl

@@ -1,5 +1,6 @@
 #include "diagnostics/frmPanelParts.h"
 
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -97,6 +98,21 @@ bool PanelDragFilter(QWidget *window, QObject *o, QEvent *e, bool &dragging, QPo
   default: break;
   }
   return false;
+}
+
+bool PanelDropTargetEvent(QEvent *e, QString *dropped) {
+  const QEvent::Type t = e->type();
+  if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop) return false;
+  auto *d = static_cast<QDropEvent *>(e);
+  QString path;
+  if (!(d->possibleActions() & Qt::CopyAction) || !PanelAcceptsDrop(d->mimeData(), &path)) {
+    d->ignore();
+    return true;
+  }
+  d->setDropAction(Qt::CopyAction);
+  d->accept();
+  if (t == QEvent::Drop && dropped) *dropped = path;
+  return true;
 }
 
 void SendDroppedFileFromPanel(const QString &path) {

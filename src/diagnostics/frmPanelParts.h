@@ -27,6 +27,11 @@ QString PanelButtonStyle();
 bool PanelDragFilter(QWidget *window, QObject *o, QEvent *e, bool &dragging, QPoint &pressPoint,
                      std::initializer_list<QWidget *> surfaces);
 
+// The drop target's drag and drop events: one ".tav" file is taken as a copy, never as the
+// move a file manager may propose. Returns true for the events it handles; `dropped` receives
+// the file of a drop that was taken.
+bool PanelDropTargetEvent(QEvent *e, QString *dropped);
+
 // A file dropped on a panel is sent to the instrument with one try per line (the panel's own
 // ticks retry), then the progress window goes away.
 void SendDroppedFileFromPanel(const QString &path);

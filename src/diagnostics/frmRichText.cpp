@@ -30,6 +30,8 @@ QString ReformatReviewText(const QString &text) {
 
 frmRichText::frmRichText(QWidget *parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("frmRichText"));
+  // Closing unloads it: the next opening places it beside the terminal with a fresh search.
+  setAttribute(Qt::WA_DeleteOnClose);
   m_fraRichText = new QFrame(this);
   m_fraRichText->setObjectName(QStringLiteral("fraRichText"));
   m_fraRichText->setFrameShape(QFrame::StyledPanel);

@@ -90,19 +90,35 @@ QString UserNumberText(double value) {
   return locale.toString(value, 'g', 7);
 }
 
+namespace {
+
+void storeEntry(DataTab &tab, int entry, const QString &data) {
+  if (entry < 0 || entry > kMaxEntries) return;
+  const QString head =
+      tab.MenuCode.size() == 1
+          ? tab.MenuCode + QStringLiteral("%1").arg(entry, 3, 10, QLatin1Char('0'))
+          : tab.MenuCode;
+  tab.Entries[entry] = head + data;
+}
+
+} // namespace
+
 void storeZerlCommand(const QString &section, const QString &data) {
   DataTab *tab = TabAt(FindTabIndex(section));
-  if (!tab || tab->Current < 0 || tab->Current > kMaxEntries) return;
-  const QString head =
-      tab->MenuCode.size() == 1
-          ? tab->MenuCode + QStringLiteral("%1").arg(tab->Current, 3, 10, QLatin1Char('0'))
-          : tab->MenuCode;
-  tab->Entries[tab->Current] = head + data;
+  if (!tab) return;
+  storeEntry(*tab, tab->Current, data);
 }
+
+void ForgetLoadedPage() { editorState().ParamTab = -1; }
 
 void storeData(const QString &section) {
   EditorState &st = editorState();
   if (st.EntryEmpty || st.TemplateInvalid) return;
+  // Only the parameters of this section's tab, loaded from the entry they go back to: a page
+  // never rebuilds an entry of another tab, or another entry than the one it shows.
+  const qint16 t = FindTabIndex(section);
+  DataTab *tab = TabAt(t);
+  if (!tab || t != st.ParamTab || section != st.ParamSection) return;
   const int n = std::min(TemplateKeyCount(section), kParamSlots);
   QString data;
   for (int k = 0; k < n; ++k) {
@@ -110,7 +126,7 @@ void storeData(const QString &section) {
     if (p.ParamType == TypeNoData) continue;
     data += p.ParamTag + p.ParamValue.lineText();
   }
-  storeZerlCommand(section, data);
+  storeEntry(*tab, st.ParamEntry, data);
 }
 
 } // namespace zerl

@@ -9,6 +9,7 @@
 #include "editor/ParamDefs.h"
 #include "editor/TemplateLauncher.h"
 #include "editor/TemplateModel.h"
+#include "platform/AnsiText.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
@@ -100,7 +101,7 @@ bool takeInstrumentLine(const QString &line) {
 }
 
 void writeLine(QByteArray &out, const QString &line) {
-  out += line.toLatin1();
+  out += TextToAnsi(line);
   out += "\r\n";
 }
 
@@ -168,6 +169,7 @@ void KeepCommentLine(const QString &line) {
 void ClearAllData() {
   EditorState &st = editorState();
   st.EntryEmpty = true;
+  ForgetLoadedPage();
   st.RepairLog.clear();
   st.view().repairLogShown(false, 0);
   st.Description.clear();
@@ -239,7 +241,8 @@ void OpenDataFile() {
     r.initialDir = dataPath();
     r.overwritePrompt = false;
     const FileDialogResult res = dialogs().openFile(r);
-    saveSetting("DefaultFileType", QString::number(res.accepted ? res.filterIndex : r.filterIndex));
+    // The filter in force when the dialog closed, whether a file was chosen or not.
+    saveSetting("DefaultFileType", QString::number(res.filterIndex));
     if (!res.accepted || res.path.isEmpty()) return;
     path = res.path;
     saveSetting("Data Path", QFileInfo(path).absolutePath());
@@ -255,6 +258,10 @@ void OpenDataFileAt(const QString &path) {
   st.view().copyBoxesReset();
   ResetTabStrip();
   KeepCommentLine(QStringLiteral("CLR"));
+  // The template of the file before is not this file's: until the instrument line has brought
+  // one, there is nothing to save, export or check.
+  st.TemplateInvalid = true;
+  st.view().templateLoaded();
 
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
@@ -264,9 +271,19 @@ void OpenDataFileAt(const QString &path) {
   const QStringList lines = SplitFileLines(f.readAll());
   f.close();
 
+
   QString description, comments;
   bool haveInstrument = false;
-  for (QString line : lines) {
+  // What was read stays shown, also when the reading ends early.
+  auto showHeaderTexts = [&] {
+    st.Description = description;
+    st.CommentsRtf = comments;
+    st.view().headerTextsUnlocked();
+    st.view().headerTextsChanged();
+  };
+  for (const QString &raw : lines) {
+    // Shown as the text its bytes stand for; the file is written back in the same bytes.
+    QString line = ByteCharsToText(raw);
     if (line.startsWith(kDescriptionHead)) {
       description = line.mid(kDescriptionHead.size());
       continue;
@@ -286,7 +303,10 @@ void OpenDataFileAt(const QString &path) {
     if (line.isEmpty()) continue;
     if (line[0] == QLatin1Char('I')) {
       haveInstrument = true;
-      if (!takeInstrumentLine(line)) return;
+      if (!takeInstrumentLine(line)) {
+        showHeaderTexts();
+        return;
+      }
       continue;
     }
     if (!IsLetterOrSymbol(line.left(1))) continue;
@@ -294,10 +314,7 @@ void OpenDataFileAt(const QString &path) {
       st.RepairLog += QStringLiteral("Unsupported data in file:") + line.left(4) + kCrLf;
   }
 
-  st.Description = description;
-  st.CommentsRtf = comments;
-  st.view().headerTextsUnlocked();
-  st.view().headerTextsChanged();
+  showHeaderTexts();
   if (!haveInstrument) {
     MsgBox(QStringLiteral("Incompatible data file."), MsgButtons::Ok, MsgIcon::Critical);
     return;

@@ -3,9 +3,11 @@
 #include "common/AppState.h"
 #include "common/Utilities.h"
 #include "editor/DataLines.h"
+#include "editor/EditorFiles.h"
 #include "editor/EditorState.h"
 #include "editor/PageView.h"
 #include "editor/TemplateModel.h"
+#include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
@@ -67,7 +69,7 @@ QByteArray BuildCsvExport() {
   const QString sep = appState().CsvListSeparator;
   QByteArray out;
   auto add = [&](const QString &line) {
-    out += line.toLatin1();
+    out += TextToAnsi(line);
     out += "\r\n";
   };
   add(quoted(st.Tabs[0].Caption) + sep + QStringLiteral("0") + sep +
@@ -99,7 +101,9 @@ bool ExportCsvFile() {
   r.overwritePrompt = true;
   const FileDialogResult res = dialogs().saveFile(r);
   if (!res.accepted || res.path.isEmpty()) return false;
-  st.PageOffset = 0;
+  // The export reads the entries: what the shown page holds goes into its entry first. The
+  // page stays as it is shown, so the next edit changes the parameter of the box it is made in.
+  StoreShownPage();
   QByteArray bytes;
   {
     WaitCursor hourglass;

@@ -169,6 +169,10 @@ struct EditorState {
   std::array<ParamDef, kParamSlots> ParamDefs;
   qint16 ParamCount = 0; // keys of the section last loaded (at most kParamSlots)
   QString ParamSection;  // the section last loaded
+  // The entry ParamDefs were loaded from: its tab (-1 when they describe no entry any more) and
+  // its number. A page is only ever stored back into that entry.
+  qint16 ParamTab = -1;
+  qint16 ParamEntry = 0;
 
   bool EntryEmpty = true;
   bool DataChanged = false;

@@ -29,6 +29,8 @@ bool askSure(const QString &text, const QString &title) {
 
 bool BeginCheckRepair() {
   EditorState &st = editorState();
+  // The walk loads every page: what the shown one holds is stored first, whatever the answer.
+  StoreShownPage();
   const bool before = st.DataChanged;
   if (st.DataChanged) {
     const MsgResult r = MsgBox(QStringLiteral("Do you want to save your changes first?"),
@@ -116,6 +118,7 @@ bool CopyEntryTo(int from, int to) {
     }
   }
   tab->Entries[to] = line;
+  if (st.ParamTab == st.ShownTab && st.ParamEntry == to) ForgetLoadedPage();
   st.DataChanged = true;
   return true;
 }
@@ -151,8 +154,10 @@ bool DeleteEntryData() {
   if (!askSure(QStringLiteral("ARE YOU SURE?"),
                QStringLiteral("Delete ") + st.Tabs[st.ShownTab].Caption + QStringLiteral(" Data")))
     return false;
-  if (tab->Count > 1 && tab->Current > 1 && tab->Current <= kMaxEntries)
+  if (tab->Count > 1 && tab->Current > 1 && tab->Current <= kMaxEntries) {
     tab->Entries[tab->Current].clear();
+    if (st.ParamTab == st.ShownTab && st.ParamEntry == tab->Current) ForgetLoadedPage();
+  }
   st.DataChanged = true;
   return true;
 }

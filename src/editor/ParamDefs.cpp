@@ -119,6 +119,8 @@ bool LoadParamDefs(const QString &section) {
   const int n = std::min<int>(int(defs.size()), kParamSlots);
   st.ParamSection = section;
   st.ParamCount = qint16(n);
+  st.ParamTab = tab ? t : qint16(-1);
+  st.ParamEntry = qint16(current);
   QString log;
 
   if (line.isEmpty()) {
@@ -330,6 +332,7 @@ void SetDefaultData(int tabIndex) {
     if (!value.isEmpty()) data += d.Name + value;
   }
   storeZerlCommand(section, data);
+  if (st.ParamTab == tabIndex && st.ParamEntry == tab->Current) ForgetLoadedPage();
   st.DataChanged = true;
 }
 

@@ -1,5 +1,7 @@
 #include "editor/RtfText.h"
 
+#include "platform/AnsiText.h"
+
 #include <QColor>
 #include <QList>
 #include <QTextBlock>
@@ -34,9 +36,10 @@ QString escapeText(const QString &text) {
       out += QStringLiteral("\\tab ");
     } else if (c == QChar::LineSeparator || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
       out += QStringLiteral("\\line ");
-    } else if (u >= 0x80 && u <= 0xFF) {
-      out += QStringLiteral("\\'%1").arg(u, 2, 16, QLatin1Char('0'));
-    } else if (u > 0xFF) {
+    } else if (u >= 0x80 && AnsiByteToChar(AnsiCharToByte(c)) == c) {
+      // A character of the declared code page: its byte.
+      out += QStringLiteral("\\'%1").arg(int(AnsiCharToByte(c)), 2, 16, QLatin1Char('0'));
+    } else if (u >= 0x80) {
       out += QStringLiteral("\\u%1?").arg(qint16(u));
     } else if (u < 0x20) {
       // Other control characters have no place in the text.
@@ -257,7 +260,8 @@ private:
       if (c == QLatin1Char('\'') && i + 2 < n + 0) {
         bool ok = false;
         const int v = m_s.mid(i + 1, 2).toInt(&ok, 16);
-        if (ok) text(QChar(v));
+        // A byte of the code page the source declares (1252, the system's own).
+        if (ok) text(AnsiByteToChar(uchar(v)));
         return i + 3;
       }
       if (c == QLatin1Char('*')) {

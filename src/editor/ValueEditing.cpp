@@ -120,9 +120,15 @@ ValidateResult ValidateBox(int k, const QString &text) {
   ValidateResult r;
   r.text = text;
   ParamDef *p = slot(k);
-  if (!p || st.ShownTab == 0 || st.EntryEmpty || p->ParamType == TypeSelect ||
-      p->ParamType == TypeBin4 || p->ParamType == TypeBin8) {
+  if (!p || st.ShownTab == 0 || st.EntryEmpty) {
     r.checked = false;
+    return r;
+  }
+  if (p->ParamType == TypeSelect || p->ParamType == TypeBin4 || p->ParamType == TypeBin8) {
+    // Nothing to check: the values come from their pop-ups. Leaving the box still stores the
+    // page, so a change of the binary digits reaches the entry now.
+    r.checked = false;
+    StoreShownPage();
     return r;
   }
   if (p->ParamType == TypeText) {

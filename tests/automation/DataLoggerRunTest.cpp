@@ -315,3 +315,24 @@ TEST_F(DataLoggerSim, NothingStartsWithoutAFileOrWithAnUnavailableDevice) {
   EXPECT_FALSE(started);
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
+
+TEST_F(DataLoggerSim, WithoutStatusOnlyReadyResultsReachTheFile) {
+  // The default mode: the plain "M001" poll only asks whether a result is ready.
+  instrument(7, {"M001a0b0c0", "L001r0", "L000a0"});
+  logDevice(0, 7);
+  run.options.LogStatus = false;
+  run.options.LogResult = true;
+  commsState().ActiveRetries = 0;
+  stopAfterPolls(4, [this](int polls) {
+    if (polls == 1) sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::Nak, 1, "M001"));
+    if (polls == 2)
+      sim.withInstrument(7, [](zerlsim::Instrument &i) { i.pendingResults << "r4.25s1"; });
+  });
+  run.RunLogging();
+  EXPECT_FALSE(watchdogFired);
+  EXPECT_EQ(readAll(file(QStringLiteral("run_01.csv"))), QByteArray("07,4.25,1\r\n"));
+  EXPECT_EQ(run.LogCount, 1);
+  // The failed poll is shown, not logged.
+  EXPECT_EQ(run.DisplayBuffer, QStringLiteral("\r\n07 : Error : NAK\r\n07,r4.25s1"));
+  EXPECT_EQ(dialogs.calls.size(), 0);
+}

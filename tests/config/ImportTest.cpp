@@ -234,3 +234,18 @@ TEST_F(ImportFixture, DeviceStringsReachTheDeviceTableAndMalformedOnesAreReporte
   ASSERT_EQ(boxes.messages().size(), 1);
   EXPECT_TRUE(boxes.messages()[0].contains(QStringLiteral("Device07")));
 }
+
+// The file's captions are shown as the system's characters; commands and inserted values go to
+// the instrument, so they keep the file's bytes.
+TEST_F(ImportFixture, CommandsKeepTheFilesBytes) {
+  const QString path = dir.filePath(QStringLiteral("eight.ini"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[Zerl]\r\nVersion=1\r\n[Startup]\r\nUserButton1=Price \x80\r\n"
+          "UserCommand1=M\x85\x93\xe9\r\nInsert1=\x96\r\n");
+  f.close();
+  ASSERT_TRUE(ImportSettingsFile(path, target));
+  EXPECT_EQ(button(1).ButtonCaption[1], QStringLiteral("Price \u20ac"));
+  EXPECT_EQ(button(1).ButtonCommand[1].toLatin1(), QByteArray("M\x85\x93\xe9"));
+  EXPECT_EQ(button(1).InsertValue[1].toLatin1(), QByteArray("\x96"));
+}

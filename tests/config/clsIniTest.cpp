@@ -171,3 +171,33 @@ TEST(clsIni, SaveWritesCrLfAndOnlyWhenLoadedForWriting) {
   rw.iniSave();
   EXPECT_EQ(read(), "[A]\r\nx=2\r\n");
 }
+
+// Bytes 0x80..0x9F are read as the characters the system's set gives them (its five unassigned
+// bytes as themselves), and every byte goes back to the file as it was.
+TEST(clsIni, EightBitTextIsShownAsTheSystemsCharactersAndSavedAsItsBytes) {
+  test::ScriptedDialogs dlg;
+  QTemporaryDir dir;
+  QByteArray bytes = "[Main]\r\nAll=";
+  for (int b = 0x20; b < 0x100; ++b)
+    bytes += char(b);
+  bytes += "\r\nName=\x80 \x93quoted\x94 \x96 \xe9 \x81\x8d\x8f\x90\x9d\r\n; \x85 note\r\n";
+  const QString path = dir.filePath(QStringLiteral("eight.ini"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  clsIni ini;
+  ASSERT_TRUE(ini.iniLoad(path, false));
+  EXPECT_EQ(ini.iniGetKeyValue(QStringLiteral("Main"), QStringLiteral("Name")),
+            QStringLiteral("\u20ac \u201cquoted\u201d \u2013 \u00e9 ") + QChar(0x81) + QChar(0x8d) +
+                QChar(0x8f) + QChar(0x90) + QChar(0x9d));
+  const QString all = ini.iniGetKeyValue(QStringLiteral("Main"), QStringLiteral("All"));
+  ASSERT_EQ(all.size(), 0x100 - 0x20);
+  EXPECT_EQ(all.at(0x9f - 0x20), QChar(0x0178));
+  EXPECT_EQ(all.at(0xa0 - 0x20), QChar(0xa0));
+  ini.iniSave();
+  QFile back(path);
+  ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+  EXPECT_EQ(back.readAll(), bytes + "\r\n") << "the last empty line is held and written too";
+}

@@ -59,7 +59,7 @@ TEST(Sniffer, FramesRepliesAndControlBytes) {
     d.SniffCrAsHex = c.crAsHex;
     d.SniffFrameHex = c.frameHex;
     d.SnifferTimeStampOn = c.stamps;
-    d.secondsSinceMidnight = [] { return 14 * 3600 + 3 * 60 + 27.1255; };
+    d.msecsSinceMidnight = [] { return qint64((14 * 3600 + 3 * 60 + 27) * 1000 + 125); };
     EXPECT_EQ(feed(d, c.bytes), L1(c.shown)) << c.name;
   }
 }
@@ -80,8 +80,26 @@ TEST(Sniffer, CountStopsAndFlagsFollowThePort) {
   d.setDisplayFlags(QStringLiteral("bench"), QStringLiteral("9600,e,7,1"));
   EXPECT_FALSE(d.SniffCrAsHex);
   EXPECT_FALSE(d.SniffFrameHex);
-  EXPECT_EQ(SnifferDecoder::timeOfDay(0.0), L1("00:00:00.000"));
-  EXPECT_EQ(SnifferDecoder::timeOfDay(3723.5), L1("01:02:03.500"));
+}
+
+TEST(Sniffer, TimeStampsShowTheExactMillisecond) {
+  EXPECT_EQ(SnifferDecoder::timeOfDay(0), L1("00:00:00.000"));
+  EXPECT_EQ(SnifferDecoder::timeOfDay(3723500), L1("01:02:03.500"));
+  EXPECT_EQ(SnifferDecoder::timeOfDay(86399999), L1("23:59:59.999"));
+  // Every millisecond of a second in the afternoon, through the decoder's own clock.
+  SnifferDecoder d;
+  d.SnifferTimeStampOn = true;
+  const qint64 base = (14 * 3600 + 3 * 60 + 27) * 1000;
+  qint64 now = 0;
+  d.msecsSinceMidnight = [&] { return now; };
+  int wrong = 0;
+  for (int ms = 0; ms < 1000; ++ms) {
+    now = base + ms;
+    d.decode(QChar(4));
+    const QString shown = d.decode(QChar(6)); // "<ACK>" + stamp + CR
+    if (shown != QStringLiteral("<ACK>14:03:27.%1\r").arg(ms, 3, 10, QLatin1Char('0'))) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(ChecksumCalculator, FramesInFourForms) {

@@ -3,6 +3,9 @@
 #include "diagnostics/frm64xEmuScreen.h"
 #include "diagnostics/frmPanelParts.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -213,4 +216,48 @@ TEST(Lcd64x, PictureShowsInverseAndBlinkingCharactersAndTheBitmap) {
   const QImage pic = b.paint(L1("64"), false);
   EXPECT_EQ(pic.pixel(8, 6), qRgb(255, 255, 255)); // yellow over blue
   EXPECT_EQ(pic.pixel(8, 20), blue);
+}
+
+namespace {
+// Rows from the first to the last that hold anything but the LCD's blue.
+int inkHeight(const QImage &img) {
+  int top = -1, bottom = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixel(x, y) != qRgb(0, 0, 255)) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+} // namespace
+
+TEST(PanelScreen, LcdTextHasThePanelsSizes) {
+  // The glyph "|" runs from ascender to descender, so its height follows the font's size.
+  const QString bars20(20, QLatin1Char('|')), bars40(40, QLatin1Char('|'));
+  auto sized = [](double points, int pixels) {
+    QFont f = Lcd40ColumnFont();
+    if (pixels > 0) f.setPixelSize(pixels);
+    else f.setPointSizeF(points);
+    return f;
+  };
+  Lcd64xScreen attr, twenty;
+  attr.applyLine(1, QString(QChar(28)) + bars40, QString());
+  twenty.applyLine(1, QString(), bars20);
+  struct Case {
+    const char *what;
+    QImage image;
+    QFont expected;
+  } cases[] = {
+      {"40 columns", attr.paint(QStringLiteral("64"), false), sized(0, 20)},
+      {"20 columns, 33", twenty.paint(QStringLiteral("33"), false), sized(14 * 2.23, 0)},
+      {"20 columns, 64", twenty.paint(QStringLiteral("64"), false), sized(14 * 2.22, 0)},
+      {"62x", PaintLcd62x(bars20.left(16), QString()), sized(27.75, 0)},
+  };
+  for (const Case &c : cases) {
+    const QImage at96 = NewLcdImage(10, 10);
+    const int expected = QFontMetrics(c.expected, &at96).tightBoundingRect(QStringLiteral("|")).height();
+    EXPECT_NEAR(inkHeight(c.image), expected, 1) << c.what;
+  }
 }

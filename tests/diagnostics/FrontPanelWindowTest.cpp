@@ -6,6 +6,7 @@
 #include "Simulator.h"
 
 #include "common/AppState.h"
+#include "comms/Identification.h"
 #include "diagnostics/frm62xEmu.h"
 #include "diagnostics/frm64xEmu.h"
 #include "platform/Pump.h"
@@ -15,6 +16,14 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
 
 using namespace zerl;
 
@@ -264,6 +273,105 @@ frm62xEmu *load62(QPointer<frm62xEmu> &slot) {
   return slot;
 }
 } // namespace
+
+namespace {
+// A file list of one path, as a file manager offers it.
+QMimeData *fileList(const QString &path) {
+  auto *m = new QMimeData;
+  m->setUrls({QUrl::fromLocalFile(path)});
+  return m;
+}
+} // namespace
+
+TEST_F(PanelTest, AFileDroppedDuringATicksWaitIsSentAfterTheTick) {
+  zerlsim::Instrument inst;
+  inst.busId = 1;
+  inst.identity = "a\"ZT640\"b\"2.10\"c4711d1e0t8s3";
+  inst.panel.kind = Instrument::FrontPanel::Kind::P64x;
+  sim.addInstrument(inst);
+  useTcp();
+  instrumentState().ZerlIniPath = QStringLiteral(ZERL_BUILD_DIR "/zerl.ini");
+  QTemporaryDir dir;
+  const QString path = dir.filePath(L1("bench.tav"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("I000a\"ZT640\"b\"2.10\"c4711d1e0t8s3\r\nC000a1b9600c\"Bench 1\"\r\n");
+  }
+  for (const char *model : {"64", "62"}) {
+    SCOPED_TRACE(model);
+    sim.clearRecord();
+    dialogs.calls.clear();
+    QWidget *panel = nullptr;
+    std::function<void()> tick;
+    if (QByteArray(model) == "64") {
+      open64("64");
+      panel = p64;
+      tick = [this] { p64->tmrComms_Timer(); };
+    } else {
+      load62(p62);
+      panel = p62;
+      tick = [this] { p62->tmrComms_Timer(); };
+    }
+    QWidget *target = panel->findChild<QWidget *>(L1("Image1"));
+    ASSERT_TRUE(target);
+    // The instrument is slow: the tick's status query waits 60 ms for its reply, and the file
+    // arrives in the middle of that wait.
+    sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "M10", 1, 60));
+    bool dropTaken = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+    QTimer::singleShot(20, panel, [&] {
+      std::unique_ptr<QMimeData> data(fileList(path));
+      const QPoint at(5, 5);
+      QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &enter);
+      QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &drop);
+      dropTaken = enter.isAccepted() && drop.isAccepted();
+      action = drop.dropAction();
+    });
+    tick();
+    ASSERT_TRUE(pumpUntil([&] { return commands().indexOf(QRegularExpression(L1("^C000.*!$"))) >= 0 && panel->isEnabled(); }, 10000))
+        << commands().join(L1(" ")).toStdString() << " | " << dialogs.messages().join(L1(" | ")).toStdString();
+    EXPECT_TRUE(dropTaken);
+    EXPECT_EQ(action, Qt::CopyAction); // a copy, never the proposed move
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(dialogs.messages(), QStringList()) << model;
+    // The tick's own query came first; the transfer followed it.
+    const QStringList c = commands();
+    ASSERT_GE(c.indexOf(L1("I000?")), 0);
+    EXPECT_LT(c.indexOf(L1("M100?")) >= 0 ? c.indexOf(L1("M100?")) : c.indexOf(L1("M101?")), c.indexOf(L1("I000?")));
+    delete panel;
+  }
+}
+
+TEST_F(PanelTest, OnlyACopyOfOneDataFileIsOffered) {
+  addPanel(Instrument::FrontPanel::Kind::P64x);
+  useTcp();
+  open64("64");
+  QWidget *target = p64->findChild<QWidget *>(L1("Image1"));
+  struct Case {
+    QStringList files;
+    Qt::DropActions offered;
+    bool taken;
+  } cases[] = {
+      {{L1("/tmp/a.tav")}, Qt::CopyAction | Qt::MoveAction, true},
+      {{L1("/tmp/a.TAV")}, Qt::CopyAction, true},
+      {{L1("/tmp/a.tav")}, Qt::MoveAction, false}, // only a move is offered
+      {{L1("/tmp/a.txt")}, Qt::CopyAction, false},
+      {{L1("/tmp/a.tav"), L1("/tmp/b.tav")}, Qt::CopyAction, false},
+  };
+  for (const Case &k : cases) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &f : k.files) urls << QUrl::fromLocalFile(f);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), k.offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_EQ(enter.isAccepted(), k.taken) << k.files.join(L1(",")).toStdString();
+    if (k.taken) EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+  }
+}
 
 TEST_F(PanelTest, The62xReadsTheScreenOnAChangeAndEvery25thTickOtherwise) {
   addPanel(Instrument::FrontPanel::Kind::P62x);

@@ -510,6 +510,29 @@ TEST_F(TerminalTest, ReviewWindowFindsSavesAndReformats) {
   EXPECT_NE(colourAt(10), QColor(255, 0, 255));
 }
 
+TEST_F(TerminalTest, AClosedReviewWindowIsLoadedAfreshAtTheNextOpening) {
+  useTcp();
+  load();
+  term->QueueForDisplay(L1("ab1 ab2 ab3"));
+  term->showReview();
+  QPointer<frmRichText> first = diagnosticsState().review;
+  ASSERT_TRUE(first);
+  dialogs.inputAnswers = {QStringLiteral("ab")};
+  first->findText();
+  first->findNext();
+  first->move(first->pos() + QPoint(200, 150));
+  first->close();
+  pumpFor(50);
+  EXPECT_TRUE(first.isNull());
+  term->showReview();
+  frmRichText *again = diagnosticsState().review;
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->pos(), term->pos() + QPoint(21, 67));
+  EXPECT_EQ(again->FindPos, 0);
+  EXPECT_EQ(again->FindDepth, 0);
+  EXPECT_EQ(again->rtb1()->toPlainText(), L1("ab1 ab2 ab3"));
+}
+
 #endif
 
 #ifdef ZERL_HAVE_SIM

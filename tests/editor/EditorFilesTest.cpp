@@ -176,16 +176,28 @@ TEST_F(EditorFileTest, SaveQuestionAndItsAnswers) {
 TEST_F(EditorFileTest, FailedWriteKeepsTheOldFileAndTheChangedMark) {
   openRecorder();
   editorState().DataChanged = true;
-  const QString target = writeFile(QStringLiteral("kept.tav"), "old contents\r\n");
-  // A folder in the way of the file's temporary twin makes the write fail.
-  QString error;
+  // The longest name a folder takes: the file is there, but its temporary twin beside it, one
+  // suffix longer, cannot be made, so the save fails with the kept file as its target.
+  const QString kept = writeFile(QString(255, QLatin1Char('k')), "old contents\r\n");
+  ASSERT_EQ(readFile(kept), QByteArray("old contents\r\n"));
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(kept));
+  EXPECT_FALSE(SaveDataFile());
+  EXPECT_TRUE(editorState().DataChanged);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("Could not save ") + kept));
+  EXPECT_EQ(readFile(kept), QByteArray("old contents\r\n"));
+
+  // A folder that does not exist fails the same way.
+  dialogs.calls.clear();
   const QString missing = scratch.path() + QStringLiteral("/no/such/folder/x.tav");
   dialogs.fileAnswers.push_back(ScriptedDialogs::accept(missing));
   EXPECT_FALSE(SaveDataFile());
   EXPECT_TRUE(editorState().DataChanged);
-  ASSERT_EQ(dialogs.messages().size(), 1);
   EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("Could not save ") + missing));
-  EXPECT_EQ(readFile(target), QByteArray("old contents\r\n"));
+
+  // The same file written where the write can succeed replaces the old contents whole.
+  const QString target = writeFile(QStringLiteral("kept.tav"), "old contents\r\n");
+  QString error;
   ASSERT_TRUE(WriteDataFile(target, &error));
   EXPECT_TRUE(readFile(target).startsWith(";Zerl Editor v"));
 }

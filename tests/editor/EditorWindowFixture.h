@@ -8,11 +8,16 @@
 #include "common/frmProgress.h"
 #include "editor/EditorFiles.h"
 #include "editor/TemplateLauncher.h"
+#include "editor/frmEdit.h"
+#include "platform/Pump.h"
 #include "platform/cRegistry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace zerl::test {
 
@@ -70,6 +75,63 @@ protected:
   QString templateError;
   bool programStarts = true;
   QList<QStringList> programRuns;
+};
+
+// The real editor window, offscreen, opened on the DL-40 data file through the pending file as
+// the main window hands it over.
+class EditorWindowTest : public EditorFileTest {
+protected:
+  void SetUp() override {
+    EditorFileTest::SetUp();
+    QLocale::setDefault(QLocale::c());
+  }
+  void TearDown() override {
+    if (window) {
+      editorState().DataChanged = false;
+      window->close();
+      window.reset();
+    }
+    QLocale::setDefault(QLocale::system());
+    EditorFileTest::TearDown();
+  }
+  frmEdit &openWindow(const QString &dataFile = editorFixture("recorder.tav")) {
+    appState().PendingDataFile = dataFile;
+    appState().ChildFormOpen = true;
+    window = std::make_unique<frmEdit>();
+    window->show();
+    const QString name = QFileInfo(dataFile).fileName();
+    pumpUntil([&] { return window->windowTitle().endsWith(name); }, 3000);
+    dialogs.calls.clear();
+    return *window;
+  }
+  // Closes the "Checking" window, as the user would, once the walk has reached tab `tabIndex`
+  // (and entry `entry` of it, when one is given): at a tab's first pump the walk has switched
+  // to the tab but not yet loaded any of its entries.
+  void closeCheckingAt(int tabIndex, int entry = -1) {
+    auto *timer = new QTimer(window.get());
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tabIndex, entry] {
+      const EditorState &st = editorState();
+      if (!st.CheckRepairMode || st.ShownTab != tabIndex) return;
+      if (entry >= 0 && DataTabs()[tabIndex].Current != entry) return;
+      if (progressState().Window) progressState().Window->close();
+      timer->deleteLater();
+    });
+    timer->start();
+  }
+  // Save through the save dialog into `path`.
+  void saveTo(const QString &path) {
+    dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
+    window->cmdSave_Click();
+  }
+  // The data lines of a saved file (its instrument line and after, comments left out).
+  static QStringList dataLinesOf(const QByteArray &file) {
+    QStringList out;
+    for (const QString &l : QString::fromLatin1(file).split(QStringLiteral("\r\n")))
+      if (!l.isEmpty() && IsLetterOrSymbol(l.left(1))) out << l;
+    return out;
+  }
+  std::unique_ptr<frmEdit> window;
 };
 
 } // namespace zerl::test

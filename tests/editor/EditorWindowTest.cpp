@@ -35,32 +35,6 @@ QString screenPath(const char *name) {
 
 } // namespace
 
-class EditorWindowTest : public EditorFileTest {
-protected:
-  void SetUp() override {
-    EditorFileTest::SetUp();
-    QLocale::setDefault(QLocale::c());
-  }
-  void TearDown() override {
-    if (window) {
-      editorState().DataChanged = false;
-      window->close();
-      window.reset();
-    }
-    QLocale::setDefault(QLocale::system());
-    EditorFileTest::TearDown();
-  }
-  frmEdit &openWindow() {
-    appState().PendingDataFile = editorFixture("recorder.tav");
-    appState().ChildFormOpen = true;
-    window = std::make_unique<frmEdit>();
-    window->show();
-    pumpUntil([&] { return window->windowTitle().endsWith(QLatin1String("recorder.tav")); }, 3000);
-    dialogs.calls.clear();
-    return *window;
-  }
-  std::unique_ptr<frmEdit> window;
-};
 
 TEST_F(EditorWindowTest, OpensThePendingFileAndShowsItsPages) {
   frmEdit &w = openWindow();

@@ -4,8 +4,8 @@
 
 #include "common/AppState.h"
 #include "comms/CommsState.h"
-#include "config/StatsLogic.h"
-#include "config/frmStats.h"
+#include "setup/StatsLogic.h"
+#include "setup/frmStats.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
 

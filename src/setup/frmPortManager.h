@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "config/PortManager.h"
+#include "setup/PortManager.h"
 
 class QTableWidget;
 

@@ -1,4 +1,4 @@
-#include "config/CfgOptionsLogic.h"
+#include "setup/CfgOptionsLogic.h"
 
 #include "platform/Numbers.h"
 

@@ -1,4 +1,4 @@
-#include "config/SetCommsLogic.h"
+#include "setup/SetCommsLogic.h"
 
 #include "platform/Numbers.h"
 #include "platform/cRegistry.h"

@@ -1,10 +1,10 @@
-#include "config/frmCfgOptions.h"
+#include "setup/frmCfgOptions.h"
 
 #include "common/AppState.h"
 #include "common/Utilities.h"
 #include "comms/CommsState.h"
-#include "config/CfgOptionsLogic.h"
-#include "config/LeaveWatch.h"
+#include "setup/CfgOptionsLogic.h"
+#include "setup/LeaveWatch.h"
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"
 

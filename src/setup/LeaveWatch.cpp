@@ -1,4 +1,4 @@
-#include "config/LeaveWatch.h"
+#include "setup/LeaveWatch.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -4,8 +4,8 @@
 
 #include "common/AppState.h"
 #include "config/DeviceTable.h"
-#include "config/SetCommsLogic.h"
-#include "config/frmSetComms.h"
+#include "setup/SetCommsLogic.h"
+#include "setup/frmSetComms.h"
 #include "platform/Colors.h"
 #include "platform/ComMap.h"
 #include "platform/Pump.h"

@@ -1,4 +1,4 @@
-#include "config/frmPortManager.h"
+#include "setup/frmPortManager.h"
 
 #include "platform/ComMap.h"
 #include "platform/ShellRoutines.h"

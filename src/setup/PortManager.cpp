@@ -1,4 +1,4 @@
-#include "config/PortManager.h"
+#include "setup/PortManager.h"
 
 #include "platform/ComMap.h"
 

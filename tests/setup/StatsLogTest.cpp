@@ -9,7 +9,7 @@
 #include "comms/LinkHost.h"
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
-#include "config/frmStats.h"
+#include "setup/frmStats.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>

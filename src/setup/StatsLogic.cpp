@@ -1,4 +1,4 @@
-#include "config/StatsLogic.h"
+#include "setup/StatsLogic.h"
 
 #include "comms/CommsState.h"
 

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <array>
 
-#include "config/SetCommsLogic.h"
+#include "setup/SetCommsLogic.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,11 +1,11 @@
-#include "config/frmStats.h"
+#include "setup/frmStats.h"
 
 #include "common/AppState.h"
 #include "common/Utilities.h"
 #include "comms/CommsState.h"
 #include "comms/LinkHost.h"
 #include "comms/ZerlRoutines.h"
-#include "config/StatsLogic.h"
+#include "setup/StatsLogic.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"

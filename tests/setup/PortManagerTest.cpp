@@ -1,8 +1,8 @@
 #include "DialogInput.h"
 #include "TempConfig.h"
 
-#include "config/PortManager.h"
-#include "config/frmPortManager.h"
+#include "setup/PortManager.h"
+#include "setup/frmPortManager.h"
 #include "platform/ComMap.h"
 #include "platform/Pump.h"
 

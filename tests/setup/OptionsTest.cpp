@@ -4,7 +4,7 @@
 
 #include "common/AppState.h"
 #include "comms/CommsState.h"
-#include "config/frmCfgOptions.h"
+#include "setup/frmCfgOptions.h"
 #include "platform/SettingsStore.h"
 
 #include <QCheckBox>

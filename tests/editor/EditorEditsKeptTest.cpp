@@ -1,0 +1,317 @@
+// The editor window with real files: every edit reaches the entry it was made in, no entry is
+// rebuilt through another tab's or page's parameters, and no Save writes a file from a template
+// that was not loaded for it.
+#include "EditorWindowFixture.h"
+
+#include "platform/SettingsStore.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextEdit>
+
+using namespace zerl;
+using namespace zerl::test;
+
+namespace {
+
+const QStringList kRecorderLines{"I000a\"DL-40\"b2.10c4v\"1.3\"s1234",
+                                 "S000u0a-10b90g1i1m5k7o\"Lab 2\"p1q50",
+                                 "F000k1c0",
+                                 "T001t0n\"Warm up\"l-20h120d600s25r5c1w3",
+                                 "T002t1n\"Ramp\"l0h100d3600s80r20c2w0",
+                                 "T003t2n\"Hold\"l10h90d1200s50r1c1w255",
+                                 "C001n\"Inlet\"y0f50q0j1",
+                                 "C002n\"Outlet\"y1f3q1j2z7"};
+
+} // namespace
+
+class EditsKeptTest : public EditorWindowTest {};
+
+// An aborted walk keeps what it fixed and stored, and nothing else changes: the entry on show
+// when the walk stopped is not rebuilt from the parameters of the tab checked before it.
+TEST_F(EditsKeptTest, CheckRepairAbortedAtATabBoundaryRewritesNothing) {
+  const struct {
+    int shownTab, abortTab;
+  } cases[] = {{2, 2}, {0, 3}, {3, 3}, {1, 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "shown " << c.shownTab << ", abort at " << c.abortTab);
+    frmEdit &w = openWindow();
+    w.selectTab(c.shownTab);
+    closeCheckingAt(c.abortTab);
+    w.cmdRepair_Click();
+    ASSERT_TRUE(w.repairLogVisible());
+    EXPECT_TRUE(w.txtRepair()->toPlainText().endsWith(QStringLiteral("Aborted before completion!")));
+    w.btnRepairExit_Click();
+    EXPECT_EQ(editorState().ShownTab, c.shownTab);
+    EXPECT_EQ(tab(2).Entries[1], QStringLiteral("T001t0n\"Warm up\"l-20h120d600s25r5c1w3"));
+    EXPECT_EQ(tab(3).Entries[1], QStringLiteral("C001n\"Inlet\"y0f50q0j1"));
+    EXPECT_EQ(tab(3).Entries[2], QStringLiteral("C002n\"Outlet\"y1f3q1j2z7"));
+    EXPECT_EQ(tab(1).Entries[0], QStringLiteral("S000u0a-10b90g1i1m5k7o\"Lab 2\"p1q50"));
+
+    const QString out = scratch.path() + QStringLiteral("/aborted.tav");
+    saveTo(out);
+    QStringList expected = kRecorderLines;
+    if (c.abortTab > 2) expected[4] = QStringLiteral("T002t1n\"Ramp\"l0h100d3600s80r0c2w0");
+    EXPECT_EQ(dataLinesOf(readFile(out)), expected);
+    editorState().DataChanged = false;
+    window->close();
+    window.reset();
+  }
+}
+
+// Aborted inside a tab, on an empty entry after a filled one: the empty entry stays empty.
+TEST_F(EditsKeptTest, CheckRepairAbortedAfterAnEmptyEntryLeavesItEmpty) {
+  frmEdit &w = openWindow();
+  closeCheckingAt(2, 4); // entries 4 to 6 of Test Data are empty
+  w.cmdRepair_Click();
+  w.btnRepairExit_Click();
+  for (int e = 4; e <= 6; ++e)
+    EXPECT_TRUE(tab(2).Entries[e].isEmpty()) << e;
+  EXPECT_EQ(tab(2).Entries[3], QStringLiteral("T003t2n\"Hold\"l10h90d1200s50r1c1w255"));
+}
+
+// After one good file, an Open that ends without a template leaves nothing to save: Save says so
+// and writes nothing. What was read before the template failed stays shown.
+TEST_F(EditsKeptTest, FailedSecondOpenLeavesNoTemplateToSaveWith) {
+  enum Failure { NoInstrumentLine, ProgramDoesNotStart, NoTemplateChosen, FileMissing };
+  const struct {
+    Failure failure;
+    const char *message; // the one box the Open shows
+    bool headerKept;     // description and comments read before the failure
+  } cases[] = {
+      {NoInstrumentLine, "Incompatible data file.", true},
+      {ProgramDoesNotStart, "Could not launch the patternist", true},
+      {NoTemplateChosen, nullptr, true},
+      {FileMissing, "Invalid File Name", false},
+  };
+  const QByteArray firstBytes = readFile(editorFixture("recorder.tav"));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(int(c.failure));
+    programStarts = true;
+    templatePath = editorFixture("recorder.ini");
+    frmEdit &w = openWindow();
+    w.selectTab(2);
+    QStringList lines{"[Description]=Second file", "[Comment]=Second comment"};
+    if (c.failure != NoInstrumentLine) lines << "I000a\"DL-40\"b2.10";
+    lines << "T001t1n\"Other\"l0h10d60s5r1c1w0";
+    QString second = writeFile(QStringLiteral("second.tav"), crlfLines(lines));
+    const QByteArray secondBytes = readFile(second);
+    if (c.failure == FileMissing) second += QStringLiteral(".gone");
+    if (c.failure == ProgramDoesNotStart) programStarts = false;
+    if (c.failure == NoTemplateChosen) templatePath.clear();
+
+    appState().PendingDataFile = second;
+    w.cmdOpen_Click();
+    EXPECT_EQ(dialogs.messages(),
+              c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{});
+    EXPECT_TRUE(editorState().TemplateInvalid);
+    EXPECT_FALSE(w.SSTab1()->tabButton(2)->isEnabled());
+    EXPECT_TRUE(w.windowTitle().endsWith(QFileInfo(second).fileName()));
+    if (c.headerKept) {
+      EXPECT_EQ(w.txtDescription()->text(), QStringLiteral("Second file"));
+      EXPECT_EQ(w.txtComments()->toPlainText(), QStringLiteral("Second comment"));
+    } else {
+      EXPECT_TRUE(w.txtDescription()->text().isEmpty());
+    }
+
+    dialogs.calls.clear();
+    w.cmdSave_Click();
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("No data to save")});
+    EXPECT_EQ(dialogs.count(DialogCall::Save), 0);
+    w.cmdExport_Click();
+    w.cmdRepair_Click();
+    EXPECT_EQ(dialogs.count(DialogCall::Save), 0);
+    EXPECT_FALSE(w.repairLogVisible());
+    if (c.failure != FileMissing) EXPECT_EQ(readFile(second), secondBytes);
+    EXPECT_EQ(readFile(editorFixture("recorder.tav")), firstBytes);
+
+    // A good Open afterwards is whole again.
+    programStarts = true;
+    templatePath = editorFixture("recorder.ini");
+    appState().PendingDataFile = editorFixture("recorder.tav");
+    w.cmdOpen_Click();
+    EXPECT_FALSE(editorState().TemplateInvalid);
+    EXPECT_EQ(w.txtDescription()->text(), QStringLiteral("Oven 4 logger"));
+    window->close();
+    window.reset();
+  }
+}
+
+namespace {
+
+// A template whose one data tab has 29 parameters (two pages), and a file for it.
+QStringList longTemplate() {
+  QStringList t{"[General]", "[Zerl]", "Version=I000a\"LX\"", "Description=Long",
+                "[Tabs]",    "Header=H000,Yes,Header,,0",      "Long=L000,Yes,Long,,0",
+                "[Header]",  "[Long]"};
+  for (int i = 0; i < 29; ++i)
+    t << QStringLiteral("%1=P%2,Enter,0,100").arg(QLatin1Char(i < 26 ? 'a' + i : 'A' + i - 26)).arg(i + 1);
+  return t;
+}
+QString longLine() {
+  QString line = QStringLiteral("L000");
+  for (int i = 0; i < 29; ++i)
+    line += QLatin1Char(i < 26 ? 'a' + i : 'A' + i - 26) + QString::number(i);
+  return line;
+}
+
+} // namespace
+
+// Export while the second page is shown: the page stays the one shown, so the box the user
+// types in next is the parameter that changes.
+TEST_F(EditsKeptTest, ExportKeepsTheShownPage) {
+  TempTemplate tpl(longTemplate());
+  templatePath = tpl.path();
+  frmEdit &w = openWindow(
+      writeFile(QStringLiteral("long.tav"), crlfLines({"I000a\"LX\"", longLine()})));
+  w.selectTab(1);
+  w.cmdPage_Click();
+  ASSERT_EQ(w.pageCaption()->text(), QStringLiteral("Page 2 of 2"));
+  ASSERT_EQ(w.Label1(0)->text(), QStringLiteral("P29"));
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(scratch.path() + QStringLiteral("/l.csv")));
+  w.cmdExport_Click();
+  EXPECT_EQ(w.Label1(0)->text(), QStringLiteral("P29"));
+  w.openValueEditor(0);
+  w.Text1(0)->setText(QStringLiteral("77"));
+  EXPECT_TRUE(w.leaveBox(0));
+  QString expected = longLine();
+  expected.replace(QStringLiteral("C28"), QStringLiteral("C77"));
+  EXPECT_EQ(tab(1).Entries[0], expected);
+  EXPECT_EQ(w.pageCaption()->text(), QStringLiteral("Page 2 of 2"));
+}
+
+// The binary digits: leaving the box stores them, so Export, Delete Data on entry 1 and a
+// redraw all see the change.
+TEST_F(EditsKeptTest, BinaryDigitsAreStoredWhenTheirBoxIsLeft) {
+  frmEdit &w = openWindow();
+  w.selectTab(1);
+  ASSERT_EQ(w.Label1(6)->text(), QStringLiteral("Relay outputs"));
+  w.openValueEditor(6);
+  w.toggleBinaryDigit(1); // 5 -> 7
+  w.leaveBox(6);
+  EXPECT_EQ(tab(1).Entries[0], QStringLiteral("S000u0a-10b90g1i1m7k7o\"Lab 2\"p1q50"));
+  w.chkShowTags_Click(); // a redraw from the entry
+  EXPECT_EQ(w.Text1(6)->text(), QStringLiteral("1 1 1 0"));
+
+  w.selectTab(2); // Test Data, entry 1
+  ASSERT_EQ(w.Label1(8)->text(), QStringLiteral("Event flags"));
+  w.openValueEditor(8);
+  w.toggleBinaryDigit(2); // 3 -> 7
+  w.leaveBox(8);
+  EXPECT_EQ(tab(2).Entries[1], QStringLiteral("T001t0n\"Warm up\"l-20h120d600s25r5c1w7"));
+  dialogs.messageAnswers = {MsgResult::Yes};
+  w.cmdDeleteData_Click(); // entry 1 is kept
+  EXPECT_EQ(w.Text1(8)->text(), QStringLiteral("1 1 1 0 0 0 0 0"));
+  EXPECT_EQ(tab(2).Entries[1], QStringLiteral("T001t0n\"Warm up\"l-20h120d600s25r5c1w7"));
+  const QString csv = scratch.path() + QStringLiteral("/b.csv");
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(csv));
+  w.cmdExport_Click();
+  EXPECT_TRUE(readFile(csv).contains("\r\n\"Setup & Units\",0,-10,90,,,,,1,,1,,7,,7,,\"Lab 2\",1,50,,,,0\r\n"))
+      << readFile(csv).constData();
+  EXPECT_TRUE(readFile(csv).contains(
+      "\r\n\"Test Data\",1,,,1,600,,,,120,,,,-20,,\"Warm up\",,,,5,25,0,,,7\r\n"));
+}
+
+// Check/Repair stores the shown page before its walk, whatever the answer to its save
+// question: edits of the binary digits and of the time picker that no store reached yet stay.
+TEST_F(EditsKeptTest, CheckRepairKeepsUnstoredPopupEdits) {
+  const struct {
+    const char *what;
+    int tabIndex, box;
+    QString expected;
+  } cases[] = {
+      {"digits", 1, 6, QStringLiteral("S000u0a-10b90g1i1m7k7o\"Lab 2\"p1q50")},
+      {"picker", 2, 4, QStringLiteral("T001t0n\"Warm up\"l-20h120d1200s25r5c1w3")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    frmEdit &w = openWindow();
+    w.selectTab(c.tabIndex);
+    w.openValueEditor(c.box);
+    if (c.tabIndex == 1)
+      w.toggleBinaryDigit(1);
+    else
+      w.setPickerTime(0, 20, 0);
+    ASSERT_TRUE(editorState().DataChanged);
+    dialogs.messageAnswers = {MsgResult::No};
+    w.cmdRepair_Click();
+    EXPECT_EQ(dialogs.messages().first(), QStringLiteral("Do you want to save your changes first?"));
+    w.btnRepairExit_Click();
+    EXPECT_EQ(DataTabs()[c.tabIndex].Entries[c.tabIndex == 1 ? 0 : 1], c.expected);
+    EXPECT_TRUE(editorState().DataChanged);
+    editorState().DataChanged = false;
+    window->close();
+    window.reset();
+  }
+}
+
+// The open dialog's filter in force when it closes is kept, also when it was cancelled.
+TEST_F(EditsKeptTest, CancelledOpenDialogKeepsItsFilter) {
+  frmEdit &w = openWindow();
+  const QString app = QStringLiteral("Zerl"), startup = QStringLiteral("Startup");
+  dialogs.fileAnswers.push_back(FileDialogResult{false, QString(), 2});
+  w.cmdOpen_Click();
+  EXPECT_EQ(GetSetting(app, startup, QStringLiteral("DefaultFileType")), QStringLiteral("2"));
+  EXPECT_EQ(dialogs.calls.last().request.filterIndex, 1);
+  dialogs.fileAnswers.push_back(FileDialogResult{false, QString(), 3});
+  w.cmdOpen_Click();
+  EXPECT_EQ(dialogs.calls.last().request.filterIndex, 2);
+  EXPECT_EQ(GetSetting(app, startup, QStringLiteral("DefaultFileType")), QStringLiteral("3"));
+  EXPECT_EQ(w.txtDescription()->text(), QStringLiteral("Oven 4 logger")); // nothing else changed
+}
+
+// Bytes 0x80..0x9F of the system's character set are shown as the characters they stand for
+// (the euro, curly quotes, dashes) in the comments, the template's labels and the file's texts,
+// and every byte of the file is written back as it was.
+TEST_F(EditsKeptTest, WindowsCharactersAreShownAndWrittenBackAsTheyWere) {
+  const QByteArray tplBytes = QByteArrayLiteral(
+      "[General]\r\n[Zerl]\r\nVersion=I000a\"LX\"\r\nDescription=Long\r\n"
+      "[Tabs]\r\nHeader=H000,Yes,Header,,0\r\nPrices=P000,Yes,Prices \x80,,0\r\n"
+      "[Header]\r\n[Prices]\r\nn=Name \x93q\x94,Text,12\r\nu=Unit,Select,\x80,\x9f,\x81\r\n"
+      "[Default Prices]\r\nn=\"\x96\"\r\n");
+  templatePath = writeFile(QStringLiteral("prices.ini"), tplBytes);
+  const QByteArray file = QByteArrayLiteral(
+      ";Zerl Editor v3.1.27\r\n"
+      "[Description]=Oven \x96 4 \x81\x8d\r\n"
+      "[Comment]={\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\r\n"
+      "[Comment]={\\colortbl ;}\r\n"
+      "[Comment]=\\pard\\f0\\fs20\\b0\\i0\\ulnone\\strike0\\cf0 \\'80 5 \\'93ok\\'94 \\'96 caf\\'e9\\par\r\n"
+      "[Comment]=}\r\n"
+      "[Comment]=\r\n"
+      "I000a\"LX\"\r\n"
+      ";Zerl Editor v3.1.27\r\n" // the first line, kept behind the instrument line
+      "P000n\"\x93Warm\x94\"u1\r\n");
+  QByteArray input = file;
+  input.replace("I000a\"LX\"\r\n;Zerl Editor v3.1.27\r\n", "I000a\"LX\"\r\n");
+  frmEdit &w = openWindow(writeFile(QStringLiteral("prices.tav"), input));
+  EXPECT_EQ(w.txtDescription()->text(),
+            QStringLiteral("Oven \u2013 4 ") + QChar(0x81) + QChar(0x8d)); // unassigned: as Latin-1
+  EXPECT_EQ(w.txtComments()->toPlainText(),
+            QStringLiteral("\u20ac 5 \u201cok\u201d \u2013 caf\u00e9"));
+  EXPECT_EQ(w.SSTab1()->tabButton(1)->text(), QStringLiteral("Prices \u20ac"));
+  w.selectTab(1);
+  EXPECT_EQ(w.Label1(0)->text(), QStringLiteral("Name \u201cq\u201d"));
+  EXPECT_EQ(w.Text1(0)->text(), QStringLiteral("\"\u201cWarm\u201d\""));
+  EXPECT_EQ(w.Text1(1)->text(), QStringLiteral("\u0178"));
+
+  const QString out = scratch.path() + QStringLiteral("/prices-saved.tav");
+  editorState().DataChanged = true;
+  saveTo(out);
+  EXPECT_EQ(QString::fromLatin1(readFile(out)), QString::fromLatin1(file));
+
+  // An edit of the comments writes the characters back as the code page's bytes.
+  QTextCursor cur = w.txtComments()->textCursor();
+  cur.movePosition(QTextCursor::End);
+  cur.insertText(QStringLiteral(" \u2014\u2122"));
+  saveTo(out);
+  EXPECT_TRUE(readFile(out).contains("caf\\'e9 \\'97\\'99\\par")) << readFile(out).constData();
+  w.selectTab(1);
+  w.openValueEditor(0);
+  w.Text1(0)->setText(QStringLiteral("\u20ac\u0153"));
+  w.leaveBox(0);
+  saveTo(out);
+  EXPECT_TRUE(readFile(out).contains("\r\nP000n\"\x80\x9c\"u1\r\n"));
+}
