@@ -1,4 +1,5 @@
 #include "common/AppState.h"
+#include "platform/QuitRequest.h"
 
 namespace zerl {
 
@@ -8,6 +9,9 @@ static AppState &storage() {
 }
 
 AppState &appState() { return storage(); }
-void resetAppState() { storage() = AppState{}; }
+void resetAppState() {
+  storage() = AppState{};
+  resetQuitRequest();
+}
 
 } // namespace zerl

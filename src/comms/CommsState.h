@@ -15,6 +15,9 @@ enum CommsErrorCode : qint32 {
   CommsGeneralError = 5,
   CommsPortUnavailable = 6,
   CommsPortError = 7,
+  // The program is ending: the exchange was not made or its wait was cut short. Callers treat
+  // it as a cancel: no retry, no reconnect, no box.
+  CommsCancelled = 8,
 };
 
 constexpr char EOT = 4, ENQ = 5, ETX = 3, ACK = 6, NAK = 21, CR = 13, LF = 10, SUB = 26;

@@ -5,6 +5,7 @@
 #include "comms/CommsState.h"
 #include "comms/ZerlRoutines.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 #include "platform/modProcessPriority.h"
 
 namespace zerl {
@@ -42,6 +43,19 @@ LinkHost::LinkHost() {
     SetProcessPriority(0, 0, kNormalPriorityClass);
     m_priorityRaised = false;
   });
+  // The program is ending: the ports and sockets are let go at once (an exchange waiting on
+  // one ends with the request anyway) and the raw log is closed with its last line whole.
+  onQuitRequested(this, [this] { closeAllLinks(); });
+}
+
+void LinkHost::closeAllLinks() {
+  m_commsTimer.stop();
+  for (auto &port : m_serial)
+    if (port && port->PortOpen()) port->setPortOpen(false);
+  for (auto &sock : m_sockets)
+    if (sock && sock->State() != sckClosed) sock->Close();
+  // A reply cut off by the end of the program still ends its line.
+  closeCommsLog(true);
 }
 
 LinkHost::~LinkHost() {
@@ -87,14 +101,19 @@ bool LinkHost::openCommsLog(const QString &path) {
   return true;
 }
 
-void LinkHost::closeCommsLog() {
-  if (m_log.isOpen()) m_log.close();
+void LinkHost::closeCommsLog(bool endLine) {
+  if (m_log.isOpen()) {
+    if (endLine && m_logLineOpen) m_log.write("\r\n");
+    m_log.close();
+  }
+  m_logLineOpen = false;
   commsState().CommsLogOpen = false;
 }
 
 void LinkHost::writeCommsLog(const QByteArray &bytes) {
-  if (!commsState().CommsLogOpen || !m_log.isOpen()) return;
+  if (!commsState().CommsLogOpen || !m_log.isOpen() || bytes.isEmpty()) return;
   m_log.write(bytes);
+  m_logLineOpen = bytes.back() != '\n';
   m_log.flush();
 }
 

@@ -65,7 +65,10 @@ public:
 
   // The raw comms log: opened new or emptied; false when it cannot be opened.
   bool openCommsLog(const QString &path);
-  void closeCommsLog();
+  // endLine: a last line that has no line end yet gets one.
+  void closeCommsLog(bool endLine = false);
+  // Closes every open port and socket and the raw log.
+  void closeAllLinks();
   void writeCommsLog(const QByteArray &bytes);
 
   // Two-wire RS-485: the line hands our own frame back. `pending` is what had arrived when the
@@ -101,6 +104,7 @@ private:
   bool m_priorityRaised = false;
   IEchoBoxes *m_echo = nullptr;
   QFile m_log;
+  bool m_logLineOpen = false;
   int m_echoPort = 0;
   QByteArray m_echoRest;
   bool m_feeding = false;

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 
 #include <cmath>
@@ -105,6 +106,10 @@ void ApplyDeviceSettings(qint16 device) {
 }
 
 bool OpenDevice(qint16 device) {
+  if (QuitRequested()) {
+    cs().CommsError = CommsCancelled;
+    return false;
+  }
   if (!validDevice(device)) {
     cs().CommsError = CommsPortError;
     return false;
@@ -122,7 +127,12 @@ bool OpenDevice(qint16 device) {
       w.setLocalPort(0);
       connectAndWait(w);
       // A refusal has been closed by the socket's error handler: one more try.
-      if (w.State() == sckClosed) connectAndWait(w);
+      if (w.State() == sckClosed && !QuitRequested()) connectAndWait(w);
+    }
+    if (QuitRequested()) {
+      if (w.State() != sckClosed) w.Close();
+      cs().CommsError = CommsCancelled;
+      return false;
     }
     if (w.State() != sckConnected) {
       cs().StatTimeouts++;
@@ -282,6 +292,12 @@ void ZerlTransact(qint16 &device) {
   ExchangeScope scope;
   const qint32 start = qint32(GetTickMs());
   s.ReplyText.clear();
+  // The program is ending: nothing new is sent. (Also checked before every try below and
+  // after every wait.)
+  if (QuitRequested()) {
+    s.CommsError = CommsCancelled;
+    return;
+  }
 
   if (device == kCurrentDeviceArg) device = CurrentDevice();
   if (!validDevice(device)) {
@@ -292,7 +308,7 @@ void ZerlTransact(qint16 &device) {
   LinkHost &host = linkHost();
 
   if (!OpenDevice(device)) {
-    s.CommsError = CommsPortError;
+    if (s.CommsError != CommsCancelled) s.CommsError = CommsPortError;
     return;
   }
   if (!tcp) {
@@ -300,7 +316,7 @@ void ZerlTransact(qint16 &device) {
     if (m.InBufferCount() < 0) {
       if (m.PortOpen()) m.setPortOpen(false);
       if (!OpenDevice(device)) {
-        s.CommsError = CommsPortError;
+        if (s.CommsError != CommsCancelled) s.CommsError = CommsPortError;
         return;
       }
     }
@@ -323,7 +339,7 @@ void ZerlTransact(qint16 &device) {
   bool timedOut = false;
   for (;;) {
     if (!OpenDevice(device)) {
-      s.CommsError = CommsPortError;
+      if (s.CommsError != CommsCancelled) s.CommsError = CommsPortError;
       return;
     }
     clearReceiveState();
@@ -353,7 +369,7 @@ void ZerlTransact(qint16 &device) {
       sent = port->Output(frame);
     }
     if (!sent) {
-      s.CommsError = CommsPortError;
+      s.CommsError = QuitRequested() ? CommsCancelled : CommsPortError;
       CloseDevice(device);
       return;
     }
@@ -382,6 +398,15 @@ void ZerlTransact(qint16 &device) {
     // Wait, blocked in the event loop, until the reply is complete or CommsTimer ticks. A
     // timer stopped by some handler inside the wait counts as the time-out it stands for.
     pumpUntil([&s, &timer] { return s.RxComplete || !timer.isActive(); }, -1);
+    if (QuitRequested()) {
+      // Cut short by the end of the program: no retry, no reconnect, no late reply awaited.
+      timer.stop();
+      host.clearEcho();
+      s.CommsError = CommsCancelled;
+      s.RxComplete = true;
+      CloseDevice(device);
+      return;
+    }
     if (!s.RxComplete) {
       s.CommsError = CommsTimeout;
       s.RxComplete = true;
@@ -497,6 +522,8 @@ QString CommsErrorWord(qint32 code) {
     return QStringLiteral("Parity");
   case CommsPortError:
     return QStringLiteral("Port Error");
+  case CommsCancelled:
+    return QStringLiteral("Cancelled");
   default:
     return QStringLiteral("Unknown");
   }
@@ -507,6 +534,8 @@ int ShowCommsError(bool nakDetail, bool okCancel) {
   const qint32 code = s.CommsError;
   // No box for a link that opened its own box, nor for a result that is no failure.
   if (code == CommsPortUnavailable || code == CommsOk) return 0;
+  // The program is ending: no box, and a caller that asks OK or Cancel stops.
+  if (code == CommsCancelled || QuitRequested()) return 2;
   const QString cr(QChar::fromLatin1(CR));
   const QString frame = ToDisplayNotation(s.CommandText);
   QString text;

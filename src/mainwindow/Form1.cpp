@@ -26,6 +26,7 @@
 #include "mainwindow/MMonitors.h"
 #include "mainwindow/RunningCopies.h"
 #include "platform/Colors.h"
+#include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 
 namespace zerl {
@@ -403,6 +404,8 @@ void Form1::onDeviceSelected(int row) {
   CurrentDevice() = qint16(row);
   linkApplyDeviceSettings(CurrentDevice());
   ShowPortSettings(CurrentDevice());
+  // The shut-down saves the current device itself, in its one write.
+  if (QuitRequested()) return;
   SaveSetting(appState().SettingsAppName, QStringLiteral("Startup"), QStringLiteral("CurrentDevice"),
               QString::number(CurrentDevice()));
 }

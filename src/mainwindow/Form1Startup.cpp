@@ -20,6 +20,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
+#include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 
 namespace zerl {
@@ -203,6 +204,10 @@ void Form1::Form_Unload() {
   if (m_unloaded) return;
   m_unloaded = true;
   AppState &s = appState();
+  // The main window's unload ends the program: from here on every wait and loop stops, nothing
+  // is sent and no box is shown; the tools close their files.
+  RequestQuit();
+  hide();
   // A repeating user button stops with the program.
   if (m_userButtons) m_userButtons->sender().EndRepeat();
   linkCloseCurrentPortAndSocket();
@@ -214,6 +219,11 @@ void Form1::Form_Unload() {
     return;
   }
 
+  // One write of the settings file for the whole shut-down.
+  QList<SettingChange> changes;
+  auto put = [&changes](const QString &key, const QString &value) {
+    changes.append({kStartup, key, value});
+  };
   put(QStringLiteral("startupLeft"), QString::number(pxToTwips(x())));
   put(QStringLiteral("startupTop"), QString::number(pxToTwips(y())));
   put(QStringLiteral("CurrentDevice"), QString::number(CurrentDevice()));
@@ -236,9 +246,10 @@ void Form1::Form_Unload() {
   put(QStringLiteral("btnOption"), QString::number(s.UserButtonMode));
 
   for (const char *key : {"Port", "Parity", "RateIndex", "InsertNo", "repeatRate"})
-    DeleteSetting(s.SettingsAppName, kStartup, QLatin1String(key));
+    changes.append({kStartup, QLatin1String(key), std::nullopt});
   for (const char *key : {"MultiDropEnable", "MultiDropAddresses", "MultiDropDevices"})
-    DeleteSetting(s.SettingsAppName, QStringLiteral("Datalog"), QLatin1String(key));
+    changes.append({QStringLiteral("Datalog"), QLatin1String(key), std::nullopt});
+  SaveSettings(s.SettingsAppName, changes);
 
   unloadSideWindow(m_stats);
   if (m_setButtonsDialog) m_setButtons = m_setButtonsDialog();
@@ -246,7 +257,6 @@ void Form1::Form_Unload() {
   unloadSideWindow(m_chkSum);
   unloadSideWindow(m_setComms);
   m_tmrCtrlN->stop();
-  hide();
   if (m_endProcess) m_endProcess();
 }
 

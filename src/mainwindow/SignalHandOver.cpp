@@ -1,4 +1,5 @@
 #include "mainwindow/SignalHandOver.h"
+#include "platform/QuitRequest.h"
 
 #include <QSocketNotifier>
 
@@ -17,6 +18,17 @@ volatile sig_atomic_t g_writeFd = -1;
 int g_pair[2] = {-1, -1};
 
 extern "C" void onTermSignal(int sig) {
+  // The first signal marks the quit request, which every wait and loop sees at once, and
+  // hands the signal to the event loop for the shut-down. A second one while the program is
+  // already ending ends it now, as the signal's default does.
+  if (MarkQuitFromSignal()) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+    ::raise(sig);
+    return;
+  }
   const int saved = errno;
   const unsigned char b = static_cast<unsigned char>(sig);
   if (g_writeFd >= 0) (void)!::write(g_writeFd, &b, 1);

@@ -1,7 +1,9 @@
 #pragma once
 // SIGTERM and SIGINT end the program through the main window's shut-down, so the settings are
 // saved then too. The signal handler only writes one byte to a socket pair; the event loop
-// reads it and runs the callback, where anything may be done.
+// reads it and runs the callback, where anything may be done. The handler also marks the quit
+// request at once, so waits and loops end before the hand-over is read; a second signal once
+// the program is ending ends the process at once.
 #include <QObject>
 #include <functional>
 

@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "platform/QuitRequest.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -109,10 +110,31 @@ IDialogs *&current() {
   return impl;
 }
 
+// Once the program is ending nothing asks the user any more: every question gets the answer
+// that does nothing (Cancel, else No, else OK) and every file dialog is cancelled.
+class EndingDialogs final : public IDialogs {
+public:
+  MsgResult messageBox(const QString &, MsgButtons buttons, MsgIcon, const QString &) override {
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::YesNo: return MsgResult::No;
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+    default: return MsgResult::Cancel;
+    }
+  }
+  std::optional<QString> inputBox(const QString &, const QString &, const QString &) override {
+    return std::nullopt;
+  }
+  FileDialogResult openFile(const FileDialogRequest &) override { return {}; }
+  FileDialogResult saveFile(const FileDialogRequest &) override { return {}; }
+};
+
 } // namespace
 
 IDialogs &dialogs() {
   static QtDialogs qt;
+  static EndingDialogs ending;
+  if (QuitRequested()) return ending;
   return current() ? *current() : qt;
 }
 

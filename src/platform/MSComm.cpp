@@ -2,6 +2,7 @@
 
 #include "platform/ComMap.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 
 #include <QElapsedTimer>
 
@@ -145,6 +146,8 @@ bool MSComm::setPortOpen(bool open) {
     m_lost = false;
     return true;
   }
+  // The program is ending: no port is opened any more.
+  if (QuitRequested()) return false;
   if (m_port.isOpen()) {
     fail(comPortAlreadyOpen, QStringLiteral("Port already open"));
     return false;
@@ -243,6 +246,8 @@ QByteArray MSComm::Input() {
 }
 
 bool MSComm::Output(const QByteArray &bytes) {
+  // The program is ending: nothing new leaves.
+  if (QuitRequested()) return false;
   if (!m_port.isOpen()) {
     fail(comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
     return false;
@@ -283,7 +288,7 @@ bool MSComm::Output(const QByteArray &bytes) {
   const qint64 limitMs = 100 + qint64(rest.size()) * 11000 / qMax(1, m_baud);
   while (m_port.bytesToWrite() > 0) {
     m_port.flush();
-    if (m_port.bytesToWrite() == 0 || t.elapsed() > limitMs) break;
+    if (m_port.bytesToWrite() == 0 || t.elapsed() > limitMs || QuitRequested()) break;
     SleepMs(1);
   }
   m_port.clearError();

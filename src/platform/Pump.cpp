@@ -1,4 +1,5 @@
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -6,6 +7,8 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+
+#include <ctime>
 
 namespace zerl {
 
@@ -46,9 +49,15 @@ void PumpEvents() {
 
 bool pumpUntil(const std::function<bool()> &done, int timeoutMs) {
   if (done()) return true;
+  if (QuitRequested()) {
+    // No more waiting, but what is pending now is still delivered: the hand-over of a signal
+    // that has marked the request runs the shut-down from here.
+    PumpEvents();
+    return done();
+  }
   if (!QCoreApplication::instance()) {
     QDeadlineTimer deadline(timeoutMs < 0 ? -1 : timeoutMs);
-    while (!done() && !deadline.hasExpired()) QThread::msleep(1);
+    while (!done() && !deadline.hasExpired() && !QuitRequested()) QThread::msleep(1);
     return done();
   }
   QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
@@ -59,7 +68,7 @@ bool pumpUntil(const std::function<bool()> &done, int timeoutMs) {
   wake.setTimerType(Qt::PreciseTimer);
   wake.setSingleShot(true);
   while (!done()) {
-    if (deadline.hasExpired()) return done();
+    if (deadline.hasExpired() || QuitRequested()) return done();
     if (!deadline.isForever()) {
       wake.start(int(qMax<qint64>(0, deadline.remainingTime())));
     }
@@ -74,7 +83,17 @@ void pumpFor(int ms) {
 }
 
 void SleepMs(int ms) {
-  if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+  if (ms <= 0) return;
+  // In short slices, so that the quit request (a signal marks it from its handler) cuts a long
+  // sleep short.
+  QDeadlineTimer deadline(qint64(ms), Qt::PreciseTimer);
+  while (!QuitRequested()) {
+    const qint64 left = deadline.remainingTimeNSecs();
+    if (left <= 0) return;
+    const qint64 slice = qMin<qint64>(left, 5'000'000);
+    timespec ts{time_t(slice / 1'000'000'000), long(slice % 1'000'000'000)};
+    ::nanosleep(&ts, nullptr); // a signal ends the slice early (EINTR): the loop looks again
+  }
 }
 
 } // namespace zerl

@@ -1,6 +1,8 @@
 #pragma once
 // Clocks and waits. Every wait of the program goes through here so that timing, CPU use and
-// re-entrancy live in one place. All of it runs on the GUI thread.
+// re-entrancy live in one place. All of it runs on the GUI thread. Once the quit request is
+// raised (QuitRequest.h) no wait waits: pumpUntil and pumpFor deliver what is pending and
+// return, SleepMs returns at once.
 #include <QtGlobal>
 #include <functional>
 

@@ -115,34 +115,53 @@ QString GetSetting(const QString &app, const QString &section, const QString &ke
   return FindSetting(app, section, key).value_or(defaultValue);
 }
 
+namespace {
+
+// One change to a document; true when it changed anything.
+bool putInto(Document &doc, const QString &section, const QString &key, const QString &value) {
+  const QString k = oneLine(key), v = oneLine(value);
+  Section *s = findSection(doc, section);
+  if (!s) {
+    doc.append(Section{oneLine(section), {}});
+    s = &doc.last();
+  }
+  const int i = findKey(*s, k);
+  if (i >= 0) {
+    if (s->keys[i].second == v) return false;
+    s->keys[i].second = v; // the stored spelling of the name stays
+  } else {
+    s->keys.append({k, v});
+  }
+  return true;
+}
+
+bool removeFrom(Document &doc, const QString &section, const QString &key) {
+  Section *s = findSection(doc, section);
+  if (!s) return false;
+  const int i = findKey(*s, key);
+  if (i < 0) return false;
+  s->keys.removeAt(i);
+  return true;
+}
+
+} // namespace
+
 bool SaveSetting(const QString &app, const QString &section, const QString &key,
                  const QString &value) {
-  const QString k = oneLine(key), v = oneLine(value);
-  return modify(app, [&](Document &doc) {
-    Section *s = findSection(doc, section);
-    if (!s) {
-      doc.append(Section{oneLine(section), {}});
-      s = &doc.last();
-    }
-    const int i = findKey(*s, k);
-    if (i >= 0) {
-      if (s->keys[i].second == v) return false;
-      s->keys[i].second = v; // the stored spelling of the name stays
-    } else {
-      s->keys.append({k, v});
-    }
-    return true;
-  });
+  return modify(app, [&](Document &doc) { return putInto(doc, section, key, value); });
 }
 
 bool DeleteSetting(const QString &app, const QString &section, const QString &key) {
+  return modify(app, [&](Document &doc) { return removeFrom(doc, section, key); });
+}
+
+bool SaveSettings(const QString &app, const QList<SettingChange> &changes) {
   return modify(app, [&](Document &doc) {
-    Section *s = findSection(doc, section);
-    if (!s) return false;
-    const int i = findKey(*s, key);
-    if (i < 0) return false;
-    s->keys.removeAt(i);
-    return true;
+    bool changed = false;
+    for (const SettingChange &c : changes)
+      changed |= c.value ? putInto(doc, c.section, c.key, *c.value)
+                         : removeFrom(doc, c.section, c.key);
+    return changed;
   });
 }
 

@@ -21,6 +21,12 @@ QString GetSetting(const QString &app, const QString &section, const QString &ke
 bool SaveSetting(const QString &app, const QString &section, const QString &key,
                  const QString &value);
 bool DeleteSetting(const QString &app, const QString &section, const QString &key);
+// Several changes in one write of the file, in order; a change without a value deletes.
+struct SettingChange {
+  QString section, key;
+  std::optional<QString> value;
+};
+bool SaveSettings(const QString &app, const QList<SettingChange> &changes);
 // Every key of a section with its value, in file order.
 QList<QPair<QString, QString>> GetAllSettings(const QString &app, const QString &section);
 

@@ -1,4 +1,5 @@
 #include "platform/Winsock.h"
+#include "platform/QuitRequest.h"
 
 #include <QHostAddress>
 #include <QMetaMethod>
@@ -55,6 +56,8 @@ int Winsock::State() const {
 }
 
 bool Winsock::Connect() {
+  // The program is ending: no new connection.
+  if (QuitRequested()) return false;
   if (State() != sckClosed) {
     fail(sckInvalidOp, QStringLiteral("Invalid operation at current state"));
     return false;
@@ -83,6 +86,8 @@ bool Winsock::Connect() {
 }
 
 bool Winsock::SendData(const QByteArray &bytes) {
+  // The program is ending: nothing new leaves.
+  if (QuitRequested()) return false;
   if (m_socket.state() != QAbstractSocket::ConnectedState || m_failed) {
     fail(sckBadState, QStringLiteral("Wrong protocol or connection state for the requested "
                                      "transaction or request"));

@@ -2,8 +2,11 @@
 #include "CommsFixture.h"
 
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -238,4 +241,53 @@ TEST_F(CommsFixture, ChangedNetworkSettingsReachTheSocketThroughApplyDeviceSetti
   Devices()[3].TcpPort = 70000;
   ApplyDeviceSettings(3);
   EXPECT_EQ(linkHost().Winsock1(3).RemotePort(), 10001);
+}
+
+// The end of the program cuts a waiting exchange short: no retry, no reconnect, no box, and
+// nothing more reaches the instrument, on TCP and on a serial line alike.
+TEST_F(CommsFixture, TheQuitRequestEndsAWaitingExchangeAsCancelled) {
+  for (const bool tcp : {true, false}) {
+    SCOPED_TRACE(tcp ? "tcp" : "serial");
+    resetQuitRequest();
+    resetLinkHost();
+    linkHost().setEchoBoxes(&echo);
+    ScriptedTcpPeer peer; // silent
+    zerl::test::PtyPeer line;
+    if (tcp) tcpDevice(0, peer.port());
+    else serialDevice(0, 3, line.path);
+    commsState().CommsTimeoutMs = 3000;
+    commsState().ActiveRetries = 2;
+    commsState().CommandText = L1("I000\x05");
+    QTimer::singleShot(150, [] { RequestQuit(); });
+    QElapsedTimer t;
+    t.start();
+    qint16 dev = 0;
+    ZerlTransact(dev);
+    EXPECT_EQ(commsState().CommsError, CommsCancelled);
+    EXPECT_LT(t.elapsed(), 1500) << "the 3 s time-out and its retries were waited out";
+    EXPECT_EQ(ShowCommsError(false, true), 2) << "a long caller is told to stop";
+
+    // A caller that goes on anyway sends nothing and connects nowhere.
+    commsState().CommandText = L1("C000\x05");
+    dev = 0;
+    ZerlTransact(dev);
+    EXPECT_EQ(commsState().CommsError, CommsCancelled);
+    EXPECT_EQ(ZerlQuery(L1("M000\x05"), dev, true), "Error : Cancelled");
+    EXPECT_FALSE(WriteRawToDevice(0, "raw\r"));
+
+    // Let whatever might still be on its way arrive (pumps no longer wait after the request).
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (tcp) {
+      EXPECT_EQ(peer.frames.size(), 1);
+      EXPECT_EQ(peer.connections, 1);
+      EXPECT_EQ(linkHost().Winsock1(0).State(), sckClosed);
+    } else {
+      EXPECT_EQ(line.received.count('\x04'), 1) << line.received.toStdString();
+      EXPECT_FALSE(linkHost().MSComm1(3).PortOpen());
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+  }
+  resetQuitRequest();
 }

@@ -2,9 +2,19 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/QuitRequest.h"
+
+namespace {
+// A test that ends the program's run (closes its main window) leaves the quit request behind.
+class ForgetQuitRequest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo &) override { zerl::resetQuitRequest(); }
+};
+} // namespace
+
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetQuitRequest);
   return RUN_ALL_TESTS();
 }
