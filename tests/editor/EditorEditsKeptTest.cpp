@@ -510,3 +510,17 @@ TEST_F(EditsKeptTest, RescalingTakesNoClicks) {
   EXPECT_TRUE(w.button("cmdSave")->isEnabled());
   EXPECT_TRUE(tab(2).Entries[1].contains(QStringLiteral("s298.15")));
 }
+
+// The entry on show before the walk is drawn again after its tab was walked; an empty one has no
+// values to fix, so the log reports none for it.
+TEST_F(EditsKeptTest, CheckRepairReportsNoFixesForAnEmptyEntry) {
+  frmEdit &w = openWindow();
+  w.selectTab(2);
+  w.txtCopyFrom()->setText(QStringLiteral("4"));
+  ASSERT_EQ(w.pageCaption()->text(), QStringLiteral("NO DATA.  Set Default Data to use."));
+  w.cmdRepair_Click();
+  EXPECT_FALSE(w.txtRepair()->toPlainText().contains(QStringLiteral(" 004:")))
+      << w.txtRepair()->toPlainText().toStdString();
+  w.btnRepairExit_Click();
+  EXPECT_TRUE(tab(2).Entries[4].isEmpty());
+}
