@@ -1,5 +1,8 @@
 #include "FuzzSupport.h"
 
+#include "platform/SettingsStore.h"
+#include "platform/WholeFiles.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -63,7 +66,7 @@ void init() {
   if (p.app) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(quietHandler);
-  // In memory where there is a tmpfs: the settings store and the INI writer sync each file.
+  // Files other code writes itself (the raw comms log) go to a tmpfs where there is one.
   QByteArray tmpl = QDir(QStringLiteral("/dev/shm")).exists() ? "/dev/shm/zerl-fuzz-XXXXXX"
                                                                 : "/tmp/zerl-fuzz-XXXXXX";
   const char *made = ::mkdtemp(tmpl.data());
@@ -76,6 +79,7 @@ void init() {
   static char *argv[] = {name, nullptr};
   p.app = new QApplication(argc, argv);
   setDialogs(&p.dialogs);
+  UseMemoryFiles(true);
   // The scratch folder goes with the process.
   std::atexit([] {
     const QString d = process().dir;
@@ -93,12 +97,16 @@ QString writeScratch(const char *name, const uint8_t *data, size_t size) {
 
 QString writeScratch(const char *name, const QByteArray &bytes) {
   const QString path = scratchDir() + QLatin1Char('/') + QString::fromLatin1(name);
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
-  f.write(bytes);
-  f.close();
+  if (!ReplaceWholeFile(path, bytes)) std::abort();
   return path;
 }
+
+void forgetSettings() {
+  RemoveWholeFile(settingsFilePath(QStringLiteral("Zerl")));
+  (void)FindSetting(QStringLiteral("Zerl"), QString(), QString());
+}
+
+QByteArray memoryFile(const QString &path) { return ReadWholeFile(path).value_or(QByteArray()); }
 
 QByteArray readFile(const QString &path) {
   QFile f(path);

@@ -1,6 +1,7 @@
 #pragma once
 // What every fuzz target shares: a Qt application without a screen, a settings folder of its
-// own, silent dialogs, and a scratch file for readers that take a path.
+// own, silent dialogs, and the files of the settings store and the INI reader in memory (no
+// disk read or write per run).
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -36,14 +37,22 @@ public:
 };
 
 // Once per process: offscreen application, settings folder under a fresh temporary folder,
-// silent dialogs installed, Qt's warnings kept off the fuzzer's output.
+// silent dialogs installed, whole files in memory, Qt's warnings kept off the fuzzer's output.
 void init();
 SilentDialogs &silentDialogs();
 // The temporary folder of this process.
 const QString &scratchDir();
-// Writes bytes to a file of the scratch folder and returns its path.
+// Puts bytes into a file of the scratch folder, in memory, and returns its path: the INI reader
+// and the settings store find it there.
 QString writeScratch(const char *name, const uint8_t *data, size_t size);
 QString writeScratch(const char *name, const QByteArray &bytes);
+// Removes the stored settings of "Zerl" and lets the store drop the file it last parsed, so
+// that a run frees what it allocated (more allocations than frees make libFuzzer look for a
+// leak after the run, which costs far more than the run).
+void forgetSettings();
+// A file held in memory (empty when there is none).
+QByteArray memoryFile(const QString &path);
+// A file on disk (fixtures, logs the code under fuzz writes itself).
 QByteArray readFile(const QString &path);
 
 } // namespace zerl::fuzz

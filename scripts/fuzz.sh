@@ -1,31 +1,37 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) and runs each of them.
-#   scripts/fuzz.sh SECONDS [-runs N] [-j JOBS] [TARGET...]
-# Each target runs for SECONDS (or N executions, whichever comes first), JOBS targets at a time
-# (default 4), on its corpus in build/fuzz/corpus/TARGET, which is kept between runs and seeded
-# from fuzz/seeds/ and the project's own fixtures. A crash, leak or undefined behaviour
-# fails the run; the input is left in build/fuzz/artifacts/. The figures of each run are shown at
-# the end.
+#   scripts/fuzz.sh SECONDS [-runs N] [-j JOBS] [TARGET...]     a timed run (CI: 5 seconds)
+#   scripts/fuzz.sh -runs N [-j JOBS] [TARGET...]              depth: each target to N runs
+# A timed run gives each target SECONDS (or N executions, whichever comes first); the depth
+# mode has no time limit. JOBS targets run at a time (default 4), each on its corpus in
+# build/fuzz/corpus/TARGET, which is kept between runs and seeded from fuzz/seeds/ and the
+# project's own fixtures. A crash, leak, hang or undefined behaviour fails the run; the input is
+# left in build/fuzz/artifacts/. Each target's line is shown as it ends, and the table of all of
+# them (runs, runs per second, coverage, result) at the end, also kept in build/fuzz/table.txt.
+# The runs are niced: the machine is shared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { echo "usage: $0 SECONDS [-runs N] [-j JOBS] [TARGET...]" >&2; exit 2; }
+usage() { echo "usage: $0 SECONDS [-runs N] [-j JOBS] [TARGET...] | $0 -runs N [-j JOBS] [TARGET...]" >&2; exit 2; }
 [ $# -ge 1 ] || usage
-seconds=$1; shift
-[[ $seconds =~ ^[0-9]+$ ]] || usage
+seconds=0
+if [[ $1 =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 runs=""
 jobs=4
 targets=()
 while [ $# -gt 0 ]; do
   case $1 in
-    -runs) runs=$2; shift 2 ;;
+    -runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
     -runs=*) runs=${1#-runs=}; shift ;;
-    -j) jobs=$2; shift 2 ;;
+    -j) [ $# -ge 2 ] || usage; jobs=$2; shift 2 ;;
     -j*) jobs=${1#-j}; shift ;;
     -*) usage ;;
     *) targets+=("$1"); shift ;;
   esac
 done
+[ -n "$runs" ] && { [[ $runs =~ ^[0-9]+$ ]] || usage; }
+[[ $jobs =~ ^[0-9]+$ ]] && [ "$jobs" -ge 1 ] || usage
+[ "$seconds" -gt 0 ] || [ -n "$runs" ] || usage
 
 CXX=${ZERL_FUZZ_CXX:-clang++-14}
 command -v "$CXX" >/dev/null || { echo "fuzz: $CXX not found (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -53,7 +59,21 @@ fixtures() {
   esac
 }
 
+# One line of the table: runs, runs per second, coverage (edges, features), time, result.
+result_of() {
+  local t=$1 log=$out/logs/$1.log result=$2 execs speed cov ft secs
+  execs=$(grep 'stat::number_of_executed_units:' "$log" | tail -1 | awk '{print $2}')
+  speed=$(grep 'stat::average_exec_per_sec:' "$log" | tail -1 | awk '{print $2}')
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+  secs=$(cat "$out/logs/$t.seconds" 2>/dev/null || true)
+  [ "$result" = ok ] || result="FAILED (see $log)"
+  printf '%-22s %12s %8s %8s %8s %8s  %s\n' "$t" "${execs:--}" "${speed:--}" "${cov:--}" "${ft:--}" "${secs:--}" "$result"
+}
+header() { printf '%-22s %12s %8s %8s %8s %8s  %s\n' target runs runs/s cov ft seconds result; }
+
 mkdir -p "$out/artifacts" "$out/logs"
+rm -f "$out"/logs/*.line
 run_one() {
   local t=$1 corpus=$out/corpus/$1 seeds=$out/seeds/$1
   mkdir -p "$corpus"
@@ -66,13 +86,25 @@ run_one() {
   local args=(-max_total_time="$seconds" -print_final_stats=1 -timeout=20 -rss_limit_mb=4096
               -artifact_prefix="$out/artifacts/$t-")
   [ -n "$runs" ] && args+=(-runs="$runs")
-  "$out/$t" "${args[@]}" "$corpus" "$seeds" >"$out/logs/$t.log" 2>&1
+  local start rc=0
+  start=$(date +%s)
+  nice -n "${ZERL_FUZZ_NICE:-10}" "$out/$t" "${args[@]}" "$corpus" "$seeds" >"$out/logs/$t.log" 2>&1 || rc=$?
+  echo $(( $(date +%s) - start )) >"$out/logs/$t.seconds"
+  local verdict=ok
+  [ "$rc" -eq 0 ] || verdict=FAILED
+  result_of "$t" "$verdict" | tee "$out/logs/$t.line"
+  return "$rc"
 }
 
 declare -A pid_of
 failed=()
 for t in "${targets[@]}"; do
-  [ -x "$out/$t" ] || { echo "fuzz: no target $t" >&2; failed+=("$t"); continue; }
+  if [ ! -x "$out/$t" ]; then
+    echo "fuzz: no target $t" >&2
+    failed+=("$t")
+    printf '%-22s %12s %8s %8s %8s %8s  %s\n' "$t" - - - - - "FAILED (no such target)" >"$out/logs/$t.line"
+    continue
+  fi
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   run_one "$t" &
   pid_of[$t]=$!
@@ -81,18 +113,12 @@ for t in "${!pid_of[@]}"; do
   if ! wait "${pid_of[$t]}"; then failed+=("$t"); fi
 done
 
-printf '%-16s %12s %8s %8s %8s  %s\n' target executions exec/s cov ft result
-for t in "${targets[@]}"; do
-  log=$out/logs/$t.log
-  [ -f "$log" ] || continue
-  execs=$(grep 'stat::number_of_executed_units:' "$log" | tail -1 | awk '{print $2}')
-  speed=$(grep 'stat::average_exec_per_sec:' "$log" | tail -1 | awk '{print $2}')
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-  result=ok
-  [[ " ${failed[*]} " == *" $t "* ]] && result="FAILED (see $log)"
-  printf '%-16s %12s %8s %8s %8s  %s\n' "$t" "${execs:--}" "${speed:--}" "${cov:--}" "${ft:--}" "$result"
-done
+{
+  header
+  for t in "${targets[@]}"; do
+    [ -f "$out/logs/$t.line" ] && cat "$out/logs/$t.line"
+  done
+} | tee "$out/table.txt"
 
 if [ ${#failed[@]} -gt 0 ]; then
   for t in "${failed[@]}"; do

@@ -3,6 +3,8 @@
 // and the link settings are loaded from at start-up.
 #include "FuzzSupport.h"
 
+#include "platform/WholeFiles.h"
+
 #include "comms/CommsState.h"
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
@@ -69,11 +71,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+namespace {
+
+int oneInput(const uint8_t *data, size_t size) {
   const QByteArray raw(reinterpret_cast<const char *>(data), qsizetype(size));
   resetDeviceState();
   resetCommsState();
-  QFile::remove(settingsFilePath(QStringLiteral("Zerl")));
+  RemoveWholeFile(settingsFilePath(QStringLiteral("Zerl")));
   const QList<QByteArray> lines = raw.split('\n');
   for (int i = 0; i < lines.size() && i < 64; ++i)
     oneString(QString::fromLatin1(lines.at(i)), i % kDeviceCount);
@@ -93,5 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(CurrentDevice() >= 0 && CurrentDevice() < kDeviceCount);
   LoadLinkSettings();
   (void)GetAllSettings(QStringLiteral("Zerl"), QStringLiteral("Startup"));
+  return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  oneInput(data, size);
+  fuzz::forgetSettings();
   return 0;
 }

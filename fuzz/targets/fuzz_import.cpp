@@ -3,6 +3,8 @@
 // leaves every cell in its range and the store holding what was put in force.
 #include "FuzzSupport.h"
 
+#include "platform/WholeFiles.h"
+
 #include "common/AppState.h"
 #include "config/DeviceTable.h"
 #include "config/SettingsImport.h"
@@ -78,11 +80,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+namespace {
+
+int oneInput(const uint8_t *data, size_t size) {
   resetAppState();
   resetDeviceState();
   const QString store = settingsFilePath(QStringLiteral("Zerl"));
-  QFile::remove(store);
+  RemoveWholeFile(store);
   const QString path = fuzz::writeScratch("import.ini", data, size);
 
   Target target;
@@ -98,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(fuzz::silentDialogs().lastText == QStringLiteral("Invalid file."));
     FUZZ_CHECK(sameButtons(before, after) && sameDevices(devicesBefore));
     FUZZ_CHECK(target.timeoutSets + target.twoWireSets + target.applies + target.relayouts == 0);
-    FUZZ_CHECK(!QFile::exists(store));
+    FUZZ_CHECK(!WholeFileExists(store));
     return 0;
   }
   FUZZ_CHECK(fuzz::silentDialogs().messages == 0);
@@ -122,6 +126,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(GetSetting(QStringLiteral("Zerl"), QStringLiteral("Startup"),
                           QStringLiteral("RS485-2W")) ==
                (target.twoWire ? QStringLiteral("1") : QStringLiteral("0")));
-  if (!target.timeoutSets && !target.twoWireSets) FUZZ_CHECK(!QFile::exists(store));
+  if (!target.timeoutSets && !target.twoWireSets) FUZZ_CHECK(!WholeFileExists(store));
+  return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  oneInput(data, size);
+  fuzz::forgetSettings();
   return 0;
 }

@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } else {
       // Loaded read-only, the object never writes.
       ini.iniSave();
-      FUZZ_CHECK(fuzz::readFile(path) == raw);
+      FUZZ_CHECK(fuzz::memoryFile(path) == raw);
     }
   }
   // Loading replaces what the object held; a missing file gives false and a box.

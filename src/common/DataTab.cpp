@@ -10,6 +10,17 @@ static DataTabArray &storage() {
   return *tabs;
 }
 
+void DataTab::reset() {
+  Section = QString();
+  MenuCode = QString();
+  Count = 0;
+  Current = 0;
+  for (QString &e : Entries)
+    if (!e.isNull()) e = QString();
+  IsDiagnostic = false;
+  IsOptional = false;
+}
+
 DataTabArray &DataTabs() { return storage(); }
 void resetDataTabs() {
   for (DataTab &t : storage()) t.reset();

@@ -17,7 +17,9 @@ struct DataTab {
   bool IsDiagnostic = false;
   bool IsOptional = false;
 
-  void reset() { *this = DataTab{}; }
+  // As a fresh tab. Only the entries in use are touched: a whole new array of a thousand texts
+  // per tab made resetting the tabs cost more than reading a file into them.
+  void reset();
 };
 
 using DataTabArray = std::array<DataTab, kDataTabCount>;

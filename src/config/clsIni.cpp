@@ -2,10 +2,7 @@
 
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "platform/WholeFiles.h"
 
 namespace zerl {
 
@@ -57,14 +54,13 @@ bool clsIni::iniLoad(const QString &fileName, bool readOnly) {
   IniFileName = fileName;
   IniReadOnly = readOnly;
 
-  QFile f(fileName);
-  if (QFileInfo(fileName).isDir() || !f.open(QIODevice::ReadOnly)) {
+  const std::optional<QByteArray> data = ReadWholeFile(fileName);
+  if (!data) {
     MsgBox(QStringLiteral("Error loading ini file:\r\n") + fileName, MsgButtons::Ok,
            MsgIcon::Critical);
     return false;
   }
-  const QStringList all = splitLines(f.readAll());
-  f.close();
+  const QStringList all = splitLines(*data);
   for (const QString &line : all) {
     if (line.startsWith(QLatin1Char('['))) {
       IniSectionStarts.append(int(IniLines.size()));
@@ -79,11 +75,9 @@ bool clsIni::iniLoad(const QString &fileName, bool readOnly) {
 
 void clsIni::iniSave() {
   if (IniReadOnly) return;
-  QSaveFile out(IniFileName);
-  if (!out.open(QIODevice::WriteOnly)) return;
-  for (const QString &line : IniLines)
-    out.write(TextToAnsi(line) + "\r\n");
-  out.commit();
+  QByteArray out;
+  for (const QString &line : IniLines) out += TextToAnsi(line) + "\r\n";
+  ReplaceWholeFile(IniFileName, out);
 }
 
 int clsIni::iniFindSection(const QString &name) {
@@ -91,7 +85,8 @@ int clsIni::iniFindSection(const QString &name) {
     const QString &header = IniLines.at(IniSectionStarts.at(s));
     // A header without "]" takes the rest of its line as its name.
     const qsizetype close = header.indexOf(QLatin1Char(']'), 1);
-    const QString sectionName = close < 0 ? header.mid(1) : header.mid(1, close - 1);
+    const QStringView sectionName =
+        close < 0 ? QStringView(header).mid(1) : QStringView(header).mid(1, close - 1);
     if (sectionName.compare(name, Qt::CaseInsensitive) == 0) return IniSectionStarts.at(s);
   }
   IniLines.append(QLatin1Char('[') + name + QLatin1Char(']'));

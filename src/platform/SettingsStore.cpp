@@ -1,9 +1,10 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/WholeFiles.h"
+
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace zerl {
@@ -16,11 +17,8 @@ struct Section {
 };
 using Document = QList<Section>;
 
-Document readDocument(const QString &path) {
+Document parseDocument(const QByteArray &all) {
   Document doc;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return doc;
-  const QByteArray all = f.readAll();
   // Accept CR LF, LF and CR alone.
   QByteArray norm = all;
   norm.replace("\r\n", "\n");
@@ -42,6 +40,27 @@ Document readDocument(const QString &path) {
   return doc;
 }
 
+// Every lookup reads the file again (another copy may have written it); the text only needs
+// parsing again when it changed. A missing file lets go of the last one kept.
+Document readDocument(const QString &path) {
+  thread_local QString lastPath;
+  thread_local QByteArray lastText;
+  thread_local Document lastDoc;
+  const std::optional<QByteArray> all = ReadWholeFile(path);
+  if (!all) {
+    lastPath = QString();
+    lastText = QByteArray();
+    lastDoc = Document();
+    return {};
+  }
+  if (path != lastPath || *all != lastText) {
+    lastDoc = parseDocument(*all);
+    lastPath = path;
+    lastText = *all;
+  }
+  return lastDoc;
+}
+
 QByteArray writeDocument(const Document &doc) {
   QByteArray out;
   for (const Section &s : doc) {
@@ -55,6 +74,12 @@ QByteArray writeDocument(const Document &doc) {
 
 Section *findSection(Document &doc, const QString &name) {
   for (Section &s : doc)
+    if (s.name.compare(name, Qt::CaseInsensitive) == 0) return &s;
+  return nullptr;
+}
+
+const Section *findSection(const Document &doc, const QString &name) {
+  for (const Section &s : doc)
     if (s.name.compare(name, Qt::CaseInsensitive) == 0) return &s;
   return nullptr;
 }
@@ -74,16 +99,17 @@ QString oneLine(QString s) {
 
 template <typename Fn> bool modify(const QString &app, Fn &&change) {
   const QString path = settingsFilePath(app);
+  if (WholeFilesInMemory()) { // one process only: nothing to lock
+    Document doc = readDocument(path);
+    return !change(doc) || ReplaceWholeFile(path, writeDocument(doc));
+  }
   QDir().mkpath(QFileInfo(path).absolutePath());
   QLockFile lock(path + QStringLiteral(".lock"));
   lock.setStaleLockTime(10000);
   if (!lock.tryLock(5000)) return false;
   Document doc = readDocument(path);
   if (!change(doc)) return true; // nothing to write
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  out.write(writeDocument(doc));
-  return out.commit();
+  return ReplaceWholeFile(path, writeDocument(doc));
 }
 
 } // namespace
@@ -102,8 +128,8 @@ QString settingsFilePath(const QString &appName) {
 
 std::optional<QString> FindSetting(const QString &app, const QString &section,
                                    const QString &key) {
-  Document doc = readDocument(settingsFilePath(app));
-  Section *s = findSection(doc, section);
+  const Document doc = readDocument(settingsFilePath(app));
+  const Section *s = findSection(doc, section);
   if (!s) return std::nullopt;
   const int k = findKey(*s, key);
   if (k < 0) return std::nullopt;
@@ -166,8 +192,8 @@ bool SaveSettings(const QString &app, const QList<SettingChange> &changes) {
 }
 
 QList<QPair<QString, QString>> GetAllSettings(const QString &app, const QString &section) {
-  Document doc = readDocument(settingsFilePath(app));
-  Section *s = findSection(doc, section);
+  const Document doc = readDocument(settingsFilePath(app));
+  const Section *s = findSection(doc, section);
   return s ? s->keys : QList<QPair<QString, QString>>{};
 }
 

@@ -2,10 +2,13 @@
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
+#include "platform/WholeFiles.h"
 #include "TempConfig.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -88,4 +91,36 @@ TEST(SettingsStore, KeysCompareWithoutCaseAndValuesStayVerbatim) {
   EXPECT_FALSE(FindSetting("Zerl", "Startup", "CurrentDevice").has_value());
   // Separate application names are separate files.
   EXPECT_FALSE(FindSetting("Zerl2", "Startup", "Odd").has_value());
+}
+
+TEST(SettingsStore, EveryReadSeesAChangeMadeBehindItsBack) {
+  // Lookups keep the last file they parsed: a file rewritten by another copy, even to the same
+  // size, must be read afresh, and a removed one forgotten.
+  test::TempConfig cfg;
+  ASSERT_TRUE(SaveSetting("Zerl", "Startup", "CurrentDevice", "3"));
+  EXPECT_EQ(GetSetting("Zerl", "Startup", "CurrentDevice"), "3");
+  for (const QByteArray text : {QByteArray("[Startup]\r\nCurrentDevice=7\r\n"),
+                                QByteArray("[Startup]\r\nCurrentDevicf=7\r\n")}) {
+    QFile f(settingsFilePath("Zerl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    EXPECT_EQ(GetSetting("Zerl", "Startup", "CurrentDevice", "none"),
+              text.contains("Devicf") ? "none" : "7");
+  }
+  ASSERT_TRUE(QFile::remove(settingsFilePath("Zerl")));
+  EXPECT_FALSE(FindSetting("Zerl", "Startup", "CurrentDevicf").has_value());
+}
+
+TEST(WholeFiles, InMemoryTheStoreTouchesNoFile) {
+  test::TempConfig cfg;
+  UseMemoryFiles(true);
+  ASSERT_TRUE(SaveSetting("Zerl", "Startup", "CurrentDevice", "5"));
+  EXPECT_EQ(GetSetting("Zerl", "Startup", "CurrentDevice"), "5");
+  EXPECT_TRUE(WholeFileExists(settingsFilePath("Zerl")));
+  EXPECT_FALSE(QFileInfo::exists(settingsFilePath("Zerl")));
+  EXPECT_TRUE(QDir(settingsDir()).entryList(QDir::Files).isEmpty());
+  // Switching back empties the table: nothing of it is found on disk.
+  UseMemoryFiles(false);
+  EXPECT_FALSE(FindSetting("Zerl", "Startup", "CurrentDevice").has_value());
 }
