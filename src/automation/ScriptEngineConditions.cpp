@@ -8,6 +8,7 @@
 #include "config/DeviceTable.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 
 namespace zerl {
 
@@ -82,9 +83,15 @@ void ScriptEngine::EvaluateIf() {
     if (!v) {
       number = num(word(3));
     } else if (v->VarValue.isNumeric(LocaleDecimal) && ScriptValue::text(word(4)).isNumeric(LocaleDecimal)) {
-      tested = v->VarValue.toText(LocaleDecimal);
-      if (LocaleDecimal != QLatin1Char('.')) tested.replace(LocaleDecimal, QLatin1Char('.'));
-      number = num(tested);
+      if (v->VarValue.type == ScriptValue::Type::Boolean) {
+        // A truth value's text is "True" or "False", which reads as no number: its number is
+        // the -1 or 0 it stands for.
+        number = v->VarValue.i;
+      } else {
+        tested = v->VarValue.toText(LocaleDecimal);
+        if (LocaleDecimal != QLatin1Char('.')) tested.replace(LocaleDecimal, QLatin1Char('.'));
+        number = num(tested);
+      }
     } else {
       numeric = false;
       tested = v->VarValue.toText(LocaleDecimal);
@@ -173,9 +180,9 @@ bool ScriptEngine::waitReceive() {
   timer.start();
   // Every character restarts the timer: the wait ends once a burst has arrived and the line
   // has then been quiet for the time-out.
-  while (c.ReplyText.isEmpty() && !StopRequested) {
+  while (c.ReplyText.isEmpty() && !StopRequested && !QuitRequested()) {
     pumpUntil([this, &c] { return c.RxComplete || StopRequested; }, -1);
-    if (!c.ReplyText.isEmpty() || StopRequested) break;
+    if (!c.ReplyText.isEmpty() || StopRequested || QuitRequested()) break;
     c.RxComplete = false;
     timer.stop();
     timer.start();
@@ -200,7 +207,7 @@ void ScriptEngine::pollWait(const QString &command, const QString &tag, qint32 t
     m_waitStar = !m_waitStar;
     emit statusPanel(1, m_waitStar ? QStringLiteral("*") : QString());
     pumpUntil([this] { return PauseTicks <= 0; }, -1);
-  } while (!ScriptError && !StopRequested);
+  } while (!ScriptError && !StopRequested && !QuitRequested());
   m_timer1.stop();
 }
 
