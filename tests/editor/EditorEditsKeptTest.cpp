@@ -125,7 +125,9 @@ TEST_F(EditsKeptTest, FailedSecondOpenLeavesNoTemplateToSaveWith) {
     w.cmdRepair_Click();
     EXPECT_EQ(dialogs.count(DialogCall::Save), 0);
     EXPECT_FALSE(w.repairLogVisible());
-    if (c.failure != FileMissing) EXPECT_EQ(readFile(second), secondBytes);
+    if (c.failure != FileMissing) {
+      EXPECT_EQ(readFile(second), secondBytes);
+    }
     EXPECT_EQ(readFile(editorFixture("recorder.tav")), firstBytes);
 
     // A good Open afterwards is whole again.
