@@ -3,6 +3,7 @@
 #include "platform/Pump.h"
 
 #include "platform/ComMap.h"
+#include "platform/SerialPorts.h"
 #include "platform/Regional.h"
 #include "platform/SettingsStore.h"
 
@@ -331,34 +332,36 @@ std::optional<HiveValue> serialPortValue(const QString &name) {
     if (com.compare(name, Qt::CaseInsensitive) == 0 && QFileInfo::exists(it.value()))
       return textValue(com, com);
   }
-  if (name.startsWith(QLatin1String("/dev/")) && !mapped.values().contains(name) &&
+  if (name.startsWith(QLatin1Char('/')) && !mapped.values().contains(name) &&
       QFileInfo::exists(name))
     return textValue(name, name);
   return std::nullopt;
 }
 
-// The system's port scan takes milliseconds and the setup dialog polls the list every 100 ms,
-// so one scan serves the reads of the next half second.
-QStringList detectedSerialPorts() {
-  struct Scan {
-    bool done = false;
-    quint32 at = 0;
-    QStringList ports;
-  };
-  static Scan last;
-  if (!last.done || ElapsedMs(qint32(last.at)) >= 500) {
-    last.ports.clear();
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-      last.ports << info.systemLocation();
-    last.at = GetTickMs();
-    last.done = true;
-  }
-  return last.ports;
+// The program-files folder unless the settings name one: the build tree's for a program run
+// from inside the build tree, else the installed one, relative to the program's own folder.
+QString defaultProgramFilesDir() {
+  const QString appDir = QCoreApplication::applicationDirPath();
+#if defined(ZERL_BUILD_TREE) && defined(ZERL_BUILD_PROGRAM_FILES)
+  const QString app = QFileInfo(appDir).canonicalFilePath();
+  const QString tree = QFileInfo(QStringLiteral(ZERL_BUILD_TREE)).canonicalFilePath();
+  if (!tree.isEmpty() && !app.isEmpty() && (app == tree || app.startsWith(tree + QLatin1Char('/'))))
+    return QStringLiteral(ZERL_BUILD_PROGRAM_FILES);
+#endif
+#ifdef ZERL_INSTALLED_PROGRAM_FILES
+  if (!appDir.isEmpty())
+    return QDir::cleanPath(appDir + QLatin1Char('/') + QStringLiteral(ZERL_INSTALLED_PROGRAM_FILES));
+#endif
+  return QStringLiteral("/opt");
 }
 
 std::optional<QList<HiveValue>> computedValues(quint32 root, const QString &path) {
   if (isSerialComm(root, path)) {
     QList<HiveValue> out;
+    // A port seen for the first time gets its COM number now, as a plugged adapter does on
+    // the system this list stands for.
+    const QList<FoundSerialPort> found = ScanSerialPorts();
+    NumberNewSerialPorts(found);
     const QMap<int, QString> mapped = ComPortMap();
     QSet<QString> mappedPaths;
     for (auto it = mapped.cbegin(); it != mapped.cend(); ++it) {
@@ -371,8 +374,9 @@ std::optional<QList<HiveValue>> computedValues(quint32 root, const QString &path
       out.append(textValue(com, com));
     }
     QStringList detected;
-    for (const QString &dev : detectedSerialPorts())
-      if (!mappedPaths.contains(dev)) detected << dev;
+    for (const FoundSerialPort &port : found)
+      if (!mappedPaths.contains(port.path) && !mappedPaths.contains(port.stableName))
+        detected << port.path;
     detected.sort();
     detected.removeDuplicates();
     for (const QString &dev : detected)
@@ -386,7 +390,7 @@ std::optional<QList<HiveValue>> computedValues(quint32 root, const QString &path
     return QList<HiveValue>{
         textValue(QStringLiteral("ProgramFilesDir"),
                   GetSetting(QStringLiteral("Zerl"), QStringLiteral("Platform"),
-                             QStringLiteral("ProgramFilesDir"), QStringLiteral("/opt")))};
+                             QStringLiteral("ProgramFilesDir"), defaultProgramFilesDir()))};
   return std::nullopt;
 }
 
@@ -423,6 +427,30 @@ QString signedText(quint32 key) { return QString::number(qint32(key)); }
 } // namespace
 
 QString registryHivePath() { return settingsDir() + QStringLiteral("/registry.hive"); }
+
+bool SetRegistryTexts(quint32 classKey, const QString &sectionKey,
+                      const QList<QPair<QString, QString>> &values) {
+  if (!rootName(classKey)) return false;
+  const QString path = normalisePath(sectionKey);
+  return modifyHive([&](Hive &hive) {
+    HiveKey *k = findKey(hive, classKey, path);
+    if (!k) {
+      hive.append(HiveKey{classKey, path, {}});
+      k = &hive.last();
+    }
+    for (const auto &[name, text] : values) {
+      HiveValue v = textValue(name, text);
+      const int i = findValue(k->values, name);
+      if (i >= 0) {
+        v.name = k->values.at(i).name;
+        k->values[i] = v;
+      } else {
+        k->values.append(v);
+      }
+    }
+    return true;
+  });
+}
 
 QString ExpandEnvironmentStrings(const QString &text) {
   QString out;
