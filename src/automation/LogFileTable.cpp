@@ -1,9 +1,12 @@
 #include "automation/LogFileTable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <map>
 #include <memory>
+
+#include "platform/Dialogs.h"
 
 namespace zerl {
 
@@ -88,6 +91,34 @@ QString OneLogLine(const QString &text) {
   for (QChar &c : out)
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
   return out;
+}
+
+QString AskForLogFile(const QString &logPath, const QString &storedTitle) {
+  FileDialogRequest r;
+  r.title = QStringLiteral("Log File");
+  r.initialDir = logPath;
+  r.fileName = storedTitle;
+  r.filter = QStringLiteral("Data files (*.csv;*.txt) |*.csv;*.txt|All files (*.*)|*.*");
+  r.filterIndex = 1;
+  r.defaultExt = QStringLiteral("csv");
+  r.overwritePrompt = false;
+  for (;;) {
+    const FileDialogResult a = dialogs().saveFile(r);
+    if (!a.accepted || a.path.isEmpty()) return QString();
+    const QFileInfo info(a.path);
+    // Read-only: not writable for this user, or no write permission for anyone (which the
+    // superuser would otherwise write through).
+    const bool readOnly =
+        !info.isWritable() ||
+        !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    if (!info.exists() || !readOnly) return a.path;
+    // Nothing could be appended to it: the choice is refused and the dialog comes back.
+    MsgBox(QStringLiteral("The file ") + QDir::toNativeSeparators(a.path) +
+               QStringLiteral(" is read-only.\r\nChoose another log file."),
+           MsgButtons::Ok, MsgIcon::Exclamation);
+    r.initialDir = info.absolutePath();
+    r.fileName = info.fileName();
+  }
 }
 
 } // namespace zerl

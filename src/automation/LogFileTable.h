@@ -60,4 +60,11 @@ void CloseAllLogFileNumbers();
 // instrument sends can start extra lines.
 QString OneLogLine(const QString &text);
 
+// ---- Choosing the log file -----------------------------------------------------------------
+// The log file dialog of the data logger and the script tool: title "Log File", opened in the
+// log folder, proposing the file title last chosen (the "Log File" setting), without an
+// overwrite question (the file is appended to). A read-only file is refused with a box and the
+// dialog asks again. Returns the chosen path, or "" on Cancel.
+QString AskForLogFile(const QString &logPath, const QString &storedTitle);
+
 } // namespace zerl

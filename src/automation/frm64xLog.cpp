@@ -7,6 +7,7 @@
 #include "config/DeviceTable.h"
 #include "setup/frmSetComms.h"
 #include "platform/Colors.h"
+#include "platform/Help.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,6 +28,7 @@ template <typename W> W *place(W *w, QWidget *parent, const char *name, int l, i
 } // namespace
 
 frm64xLog::frm64xLog(QWidget *parent) : QWidget(parent, Qt::Window) {
+  SetHelpContext(this, kHelpContext);
   setObjectName(QStringLiteral("frm64xLog"));
   setAttribute(Qt::WA_DeleteOnClose, false); // the main window releases it after its wait
   setWindowTitle(QStringLiteral("Remote Data Logger v") + GetVersionString());

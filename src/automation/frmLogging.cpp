@@ -10,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
+#include "platform/Help.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,7 +30,6 @@ namespace zerl {
 
 namespace {
 const QString kDatalog = QStringLiteral("Datalog");
-const char *kLogFileFilter = "Data files (*.csv;*.txt) |*.csv;*.txt|All files (*.*)|*.*";
 const char *kTag = "Tag"; // the form's Tag: "DA" keeps a control disabled after a run
 
 template <typename W> W *place(W *w, QWidget *parent, const char *name, int l, int t, int wd, int h) {
@@ -75,6 +75,7 @@ QString StatusTagText(const QString &text) {
 QString StatusValueText(const QString &text) { return NumberText(ReadLeadingNumber(text)); }
 
 frmLogging::frmLogging(QWidget *parent) : QWidget(parent, Qt::Window) {
+  SetHelpContext(this, kHelpContext);
   setObjectName(QStringLiteral("frmLogging"));
   setAttribute(Qt::WA_DeleteOnClose, false); // the main window deletes it after its wait
   setWindowTitle(QStringLiteral("Zerl Utility v") + GetVersionString() + appState().InstanceSuffix);
@@ -335,21 +336,13 @@ void frmLogging::boxLostFocus(QLineEdit *box) {
 }
 
 void frmLogging::ChooseLoggerLogFile() {
-  FileDialogRequest r;
-  r.title = QStringLiteral("Log File");
-  r.initialDir = m_logPath;
-  r.fileName = QStringLiteral("Log File");
-  r.filter = QLatin1String(kLogFileFilter);
-  r.filterIndex = 1;
-  r.defaultExt = QStringLiteral("csv");
-  r.overwritePrompt = false; // the logger appends to a chosen file
-  const FileDialogResult res = dialogs().saveFile(r);
-  const QFileInfo info(res.path);
-  if (!res.accepted || res.path.isEmpty() || (info.exists() && !info.isWritable())) {
+  const QString path = AskForLogFile(m_logPath, get("Log File", QString()));
+  if (path.isEmpty()) {
     m_logFile = {};
     m_lblFileName->setText(QString());
     return;
   }
+  const QFileInfo info(path);
   m_logPath = info.absolutePath();
   const QString title = info.fileName();
   put("Log Path", m_logPath);

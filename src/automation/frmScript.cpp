@@ -14,6 +14,7 @@
 #include "platform/Pump.h"
 #include "platform/Regional.h"
 #include "platform/SettingsStore.h"
+#include "platform/Help.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -39,7 +40,6 @@ namespace {
 const QString kSection = QStringLiteral("Scripting");
 const QString kFilter =
     QStringLiteral("Script files (*.txt)|*.txt|Autorun scripts (*.tavs)|*.tavs|All files (*.*)|*.*");
-const QString kLogFilter = QStringLiteral("Data files (*.csv;*.txt) |*.csv;*.txt|All files (*.*)|*.*");
 
 template <typename W> W *place(W *w, QWidget *parent, const QString &name, int l, int t, int wd, int h) {
   w->setParent(parent);
@@ -63,6 +63,7 @@ QString boxValue(const QCheckBox *b) { return b->isChecked() ? QStringLiteral("1
 } // namespace
 
 frmScript::frmScript(QWidget *parent) : QWidget(parent, Qt::Window) {
+  SetHelpContext(this, kHelpContext);
   setObjectName(QStringLiteral("frmScript"));
   setAttribute(Qt::WA_DeleteOnClose, false); // the main window deletes it after its wait
   setMinimumSize(twipsToPx(7180), twipsToPx(4600));
@@ -452,23 +453,14 @@ void frmScript::ShowLogFileTemplate() {
 }
 
 void frmScript::ChooseScriptLogFile() {
-  FileDialogRequest r;
-  r.title = QStringLiteral("Log File");
-  r.initialDir = m_engine.LogPath;
-  r.filter = kLogFilter;
-  r.filterIndex = 1;
-  r.fileName = setting("Log File", QString());
-  r.defaultExt = QStringLiteral("csv");
-  // The file is appended to, never replaced: no overwrite question.
-  r.overwritePrompt = false;
-  const FileDialogResult a = dialogs().saveFile(r);
-  if (!a.accepted || a.path.isEmpty()) {
+  const QString path = AskForLogFile(m_engine.LogPath, setting("Log File", QString()));
+  if (path.isEmpty()) {
     m_engine.LogFileBase.clear();
     m_engine.LogFileExt.clear();
     m_lblFileName->clear();
     return;
   }
-  const QFileInfo fi(a.path);
+  const QFileInfo fi(path);
   m_engine.LogPath = fi.absolutePath();
   m_engine.LogFileBase = fi.fileName();
   saveSetting("Log Path", m_engine.LogPath);

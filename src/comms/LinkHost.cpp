@@ -168,6 +168,7 @@ void LinkHost::onComm(int index) {
       int n = 0;
       while (n < bytes.size() && n < m_echoRest.size() && bytes[n] == m_echoRest[n]) ++n;
       m_echoRest = n < bytes.size() ? QByteArray() : m_echoRest.mid(n);
+      writeCommsLog(bytes.left(n)); // the echo is dropped from the reply, not from the log
       bytes.remove(0, n);
     }
     feed(bytes);

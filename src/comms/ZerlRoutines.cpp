@@ -20,10 +20,9 @@ bool validDevice(int d) { return d >= 0 && d < kDeviceCount; }
 
 // The record's COM port, or COM1 when it lies outside 1..16.
 int comOf(const DeviceConfig &d) { return (d.ComPort >= 1 && d.ComPort <= 16) ? d.ComPort : 1; }
-// The record's TCP port, or the default when it lies outside 1..65535.
-qint32 tcpPortOf(const DeviceConfig &d) {
-  return (d.TcpPort >= 1 && d.TcpPort <= 65535) ? d.TcpPort : kDefaultTcpPort;
-}
+// A TCP port a socket can reach. Outside 1..65535 the record names no port: nothing is opened
+// (rather than some other port that the user never chose).
+bool tcpPortValid(const DeviceConfig &d) { return d.TcpPort >= 1 && d.TcpPort <= 65535; }
 qint32 commsTimeout() {
   return cs().CommsTimeoutMs > 0 ? cs().CommsTimeoutMs : kDefaultCommsTimeoutMs;
 }
@@ -86,10 +85,10 @@ void ApplyDeviceSettings(qint16 device) {
   LinkHost &host = linkHost();
   if (d.UseTcp) {
     Winsock &w = host.Winsock1(device);
-    if (w.RemoteHost() != d.IpAddress || w.RemotePort() != tcpPortOf(d)) {
+    if (w.RemoteHost() != d.IpAddress || w.RemotePort() != d.TcpPort) {
       if (w.State() != sckClosed) CloseSocket(device);
       w.setRemoteHost(d.IpAddress);
-      w.setRemotePort(tcpPortOf(d));
+      if (tcpPortValid(d)) w.setRemotePort(d.TcpPort);
       w.setLocalPort(0);
     }
     return;
@@ -118,12 +117,19 @@ bool OpenDevice(qint16 device) {
   LinkHost &host = linkHost();
   if (d.UseTcp) {
     Winsock &w = host.Winsock1(device);
+    if (!tcpPortValid(d)) {
+      if (w.State() != sckClosed) CloseSocket(device);
+      cs().CommsError = CommsPortUnavailable;
+      MsgBox(d.IpAddress + QStringLiteral(" Port ") + QString::number(d.TcpPort) + QStringLiteral(" is unavailable"),
+             MsgButtons::Ok, MsgIcon::Critical);
+      return false;
+    }
     const int st = w.State();
     if (st != sckConnected && st != sckClosed && st != sckOpen) CloseSocket(device);
     if (w.State() == sckClosed) {
       w.setProtocol(0);
       w.setRemoteHost(d.IpAddress);
-      w.setRemotePort(tcpPortOf(d));
+      w.setRemotePort(d.TcpPort);
       w.setLocalPort(0);
       connectAndWait(w);
       // A refusal has been closed by the socket's error handler: one more try.
@@ -384,8 +390,10 @@ void ZerlTransact(qint16 &device) {
       SleepMs(2);
       // The line has handed our own frame back: drop it from what is pending now and the rest
       // of it as it comes, so it never reaches the reply; a reply already behind it is kept.
-      const QByteArray early =
-          host.takeEcho(deviceState().CurrentComPort, frame, port->DiscardInput());
+      const QByteArray pending = port->DiscardInput();
+      const QByteArray early = host.takeEcho(deviceState().CurrentComPort, frame, pending);
+      // The echo never reaches the reply, but the raw log shows what the line delivered.
+      if (s.CommsLogOpen) host.writeCommsLog(pending.left(pending.size() - early.size()));
       s.ReplyText.clear();
       s.RxChecksum = 0;
       s.RxAwaitChecksum = false;

@@ -11,10 +11,12 @@
 #include "diagnostics/ChecksumCalc.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "platform/Help.h"
 
 namespace zerl {
 
 frmChkSum::frmChkSum(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window) {
+  SetHelpContext(this, 18);
   setObjectName(QStringLiteral("frmChkSum"));
   setWindowTitle(QStringLiteral("Checksum Calculator"));
   setMinimumSize(twipsToPx(7545), twipsToPx(5475));
@@ -98,10 +100,6 @@ bool frmChkSum::eventFilter(QObject *o, QEvent *e) {
       auto *k = static_cast<QKeyEvent *>(e);
       if (k->key() == Qt::Key_A && (k->modifiers() & Qt::ControlModifier)) {
         m_Text1->selectAll();
-        return true;
-      }
-      if (k->key() == Qt::Key_F1) {
-        if (openHelp) openHelp(18);
         return true;
       }
     } else if (e->type() == QEvent::MouseButtonDblClick) {

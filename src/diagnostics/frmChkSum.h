@@ -24,8 +24,6 @@ public:
   QString outputText(int n) const; // 2..5
   void selectOption(int index);
 
-  std::function<void(int context)> openHelp;
-
 protected:
   bool eventFilter(QObject *o, QEvent *e) override;
   void resizeEvent(QResizeEvent *) override;

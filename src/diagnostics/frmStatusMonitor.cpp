@@ -19,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"
+#include "platform/Help.h"
 
 namespace zerl {
 
@@ -102,6 +103,7 @@ QPixmap FaultSymbolPixmap(int size) {
 }
 
 frmStatusMonitor::frmStatusMonitor(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window) {
+  SetHelpContext(this, 2);
   setObjectName(QStringLiteral("frmStatusMonitor"));
   setWindowTitle(QStringLiteral("Zerl Status Monitor"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -458,12 +460,5 @@ void frmStatusMonitor::closeEvent(QCloseEvent *e) {
   QWidget::closeEvent(e);
 }
 
-void frmStatusMonitor::keyPressEvent(QKeyEvent *e) {
-  if (e->key() == Qt::Key_F1 && openHelp) {
-    openHelp(2);
-    return;
-  }
-  QWidget::keyPressEvent(e);
-}
 
 } // namespace zerl

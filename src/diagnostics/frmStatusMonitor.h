@@ -38,12 +38,10 @@ public:
   QTimer &timerBlink() { return m_TimerBlink; }
   bool loaded() const { return m_loaded; }
 
-  std::function<void(int context)> openHelp;
 
 protected:
   void changeEvent(QEvent *e) override;
   void closeEvent(QCloseEvent *e) override;
-  void keyPressEvent(QKeyEvent *e) override;
 
 private:
   bool query(const char *command);

@@ -29,6 +29,7 @@
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
+#include "platform/Help.h"
 
 namespace zerl {
 
@@ -103,6 +104,7 @@ void RunCommsTerminal() {
 // Window
 
 frmTerminal::frmTerminal(QWidget *parent) : QWidget(parent, Qt::Window) {
+  SetHelpContext(this, kHelpContext);
   setObjectName(QStringLiteral("frmTerminal"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   setMinimumSize(twipsToPx(kMinWidthTw), twipsToPx(kMinHeightTw));

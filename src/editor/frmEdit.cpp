@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"
+#include "platform/Help.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -158,6 +159,7 @@ void EditorTabStrip::focusInEvent(QFocusEvent *e) {
 // ---- The window ----
 
 frmEdit::frmEdit(QWidget *mainWindow) : QWidget(nullptr), m_main(mainWindow) {
+  SetHelpContext(this, kHelpContext);
   setObjectName(QStringLiteral("frmEdit"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -258,8 +258,7 @@ void Form1::buildControls() {
   placeTw(m_txtCurrentPort, 3840, 5535, 2340, 330);
 
   // F1 anywhere in the window opens the help at the main window's context.
-  auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(f1, &QShortcut::activated, this, [] { ShowHelp(1); });
+  SetHelpContext(this, 1);
 
   m_publishTimer = new QTimer(this);
   m_publishTimer->setSingleShot(true);

@@ -9,6 +9,7 @@
 #include "common/MainForm.h"
 #include "comms/LinkHost.h"
 #include "mainwindow/StartupDecision.h"
+#include "platform/Help.h"
 
 class QComboBox;
 class QLineEdit;
@@ -179,6 +180,5 @@ private:
 
 // Opens the program's help file at a context when one is installed beside the program; does
 // nothing otherwise.
-void ShowHelp(int context);
 
 } // namespace zerl

@@ -33,22 +33,6 @@ const char *kFramework4Download = "https://dotnet.microsoft.com/download/dotnet-
 
 } // namespace
 
-void ShowHelp(int context) {
-  const QString dir = QCoreApplication::applicationDirPath();
-  QString file;
-  for (const QString &candidate : {dir + QStringLiteral("/help/%1.html").arg(context),
-                                   dir + QStringLiteral("/help/index.html"),
-                                   dir + QStringLiteral("/zerl.chm")}) {
-    if (QFileInfo(candidate).isFile()) {
-      file = candidate;
-      break;
-    }
-  }
-  if (file.isEmpty()) return;
-  if (mainWindowState().openHelpFile) mainWindowState().openHelpFile(file);
-  else QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-}
-
 void Form1::updateToolAvailability() {
   const ToolOpeners &t = mainWindowState().tools;
   button("cmdSetup")->setAvailable(bool(t.setupDialog));

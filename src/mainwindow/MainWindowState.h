@@ -42,9 +42,6 @@ struct MainWindowState {
   bool FinderExact = false;
   qint16 FinderCount = 0;
   WinRect TwinWindowRect;
-
-  // Help: opens a file with the desktop's viewer (tests record the calls instead).
-  std::function<void(const QString &path)> openHelpFile;
 };
 
 MainWindowState &mainWindowState();

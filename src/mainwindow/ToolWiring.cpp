@@ -62,14 +62,9 @@ void WireTools() {
   // The mode is already stored as "TMode" by the menu; the terminal reads it when it activates.
   t.runCommsTerminal = [](int) { RunCommsTerminal(); };
   diagnosticsState().openHelp = [](int context) { ShowHelp(context); };
-  t.checksumCalc = [](QWidget *mainWindow) -> QWidget * {
-    auto *w = new frmChkSum(mainWindow);
-    w->openHelp = [](int context) { ShowHelp(context); };
-    return w;
-  };
+  t.checksumCalc = [](QWidget *mainWindow) -> QWidget * { return new frmChkSum(mainWindow); };
   t.statusMonitor = [](QWidget *mainWindow) -> QWidget * {
     auto *w = new frmStatusMonitor(mainWindow);
-    w->openHelp = [](int context) { ShowHelp(context); };
     w->Form_Load();
     return w;
   };

@@ -10,6 +10,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/SettingsStore.h"
+#include "platform/Help.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -53,6 +54,7 @@ QString DefaultTicksSetting(qint16 currentDevice) {
 }
 
 frmSendMulti::frmSendMulti(QWidget *parent) : QWidget(parent, Qt::Window) {
+  SetHelpContext(this, kHelpContext);
   setObjectName(QStringLiteral("frmSendMulti"));
   setAttribute(Qt::WA_DeleteOnClose, false); // the main window deletes it after its wait
   setFixedSize(twipsToPx(8295), twipsToPx(8655));

@@ -4,6 +4,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
+#include "platform/Help.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -104,6 +105,7 @@ template <typename W> W *place(W *w, QWidget *parent, const char *name, int l, i
 frmSetButtons::frmSetButtons(QWidget *mainWindow)
     : QWidget(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_main(mainWindow) {
+  SetHelpContext(this, kHelpContext);
   setObjectName(QStringLiteral("frmSetButtons"));
   setFixedSize(twipsToPx(kWidthTwips), twipsToPx(kHeightTwips));
   setWindowTitle(SetButtonsCaption(1));

@@ -356,6 +356,23 @@ QStringList detectedSerialPorts() {
   return last.ports;
 }
 
+// The program-files folder unless the settings name one: the build tree's for a program run
+// from inside the build tree, else the installed one, relative to the program's own folder.
+QString defaultProgramFilesDir() {
+  const QString appDir = QCoreApplication::applicationDirPath();
+#if defined(ZERL_BUILD_TREE) && defined(ZERL_BUILD_PROGRAM_FILES)
+  const QString app = QFileInfo(appDir).canonicalFilePath();
+  const QString tree = QFileInfo(QStringLiteral(ZERL_BUILD_TREE)).canonicalFilePath();
+  if (!tree.isEmpty() && !app.isEmpty() && (app == tree || app.startsWith(tree + QLatin1Char('/'))))
+    return QStringLiteral(ZERL_BUILD_PROGRAM_FILES);
+#endif
+#ifdef ZERL_INSTALLED_PROGRAM_FILES
+  if (!appDir.isEmpty())
+    return QDir::cleanPath(appDir + QLatin1Char('/') + QStringLiteral(ZERL_INSTALLED_PROGRAM_FILES));
+#endif
+  return QStringLiteral("/opt");
+}
+
 std::optional<QList<HiveValue>> computedValues(quint32 root, const QString &path) {
   if (isSerialComm(root, path)) {
     QList<HiveValue> out;
@@ -386,7 +403,7 @@ std::optional<QList<HiveValue>> computedValues(quint32 root, const QString &path
     return QList<HiveValue>{
         textValue(QStringLiteral("ProgramFilesDir"),
                   GetSetting(QStringLiteral("Zerl"), QStringLiteral("Platform"),
-                             QStringLiteral("ProgramFilesDir"), QStringLiteral("/opt")))};
+                             QStringLiteral("ProgramFilesDir"), defaultProgramFilesDir()))};
   return std::nullopt;
 }
 
@@ -423,6 +440,30 @@ QString signedText(quint32 key) { return QString::number(qint32(key)); }
 } // namespace
 
 QString registryHivePath() { return settingsDir() + QStringLiteral("/registry.hive"); }
+
+bool SetRegistryTexts(quint32 classKey, const QString &sectionKey,
+                      const QList<QPair<QString, QString>> &values) {
+  if (!rootName(classKey)) return false;
+  const QString path = normalisePath(sectionKey);
+  return modifyHive([&](Hive &hive) {
+    HiveKey *k = findKey(hive, classKey, path);
+    if (!k) {
+      hive.append(HiveKey{classKey, path, {}});
+      k = &hive.last();
+    }
+    for (const auto &[name, text] : values) {
+      HiveValue v = textValue(name, text);
+      const int i = findValue(k->values, name);
+      if (i >= 0) {
+        v.name = k->values.at(i).name;
+        k->values[i] = v;
+      } else {
+        k->values.append(v);
+      }
+    }
+    return true;
+  });
+}
 
 QString ExpandEnvironmentStrings(const QString &text) {
   QString out;

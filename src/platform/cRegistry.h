@@ -6,7 +6,9 @@
 //     detected ports that are not mapped (name and data = the device path);
 //   HKEY_CURRENT_USER "Control Panel\International" "sList"/"sDecimal": from the numeric locale;
 //   HKEY_LOCAL_MACHINE "Software\Microsoft\Windows\CurrentVersion" "ProgramFilesDir": the
-//     setting "ProgramFilesDir" of section "Platform" of application "Zerl" (default "/opt").
+//     setting "ProgramFilesDir" of section "Platform" of application "Zerl"; without it, the
+//     build tree's "programs" folder for a program run from inside the build tree, else the
+//     installed programs folder, relative to the program's own folder.
 // Nothing is cached: every call reads the file again, so values another process wrote are seen.
 //
 // Hive file: UTF-8 text, CR LF. "[ROOT\key\path]" starts a key; "name=type:data" lines hold
@@ -16,6 +18,8 @@
 // \[, \; in names. Lines beginning ";" are comments. Key and value names compare without
 // regard to case.
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -39,6 +43,11 @@ constexpr qint32 REG_MULTI_SZ = 7;
 constexpr int kRegistryError = 26001;
 
 QString registryHivePath();
+// Writes several plain text values of one key (created when missing) in one replacement of the
+// hive file, so that a reader sees all of them or none. The texts are stored as they are, never
+// as expandable strings. False when the hive cannot be written.
+bool SetRegistryTexts(quint32 classKey, const QString &sectionKey,
+                      const QList<QPair<QString, QString>> &values);
 // %NAME% references replaced by the environment variable's value; unknown names stay as they
 // are, percent signs included.
 QString ExpandEnvironmentStrings(const QString &text);

@@ -7,6 +7,7 @@
 #include "setup/LeaveWatch.h"
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"
+#include "platform/Help.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -46,6 +47,7 @@ template <typename W> W *named(W *w, const char *name) {
 frmCfgOptions::~frmCfgOptions() { disarmLeaveWatches(this); }
 
 frmCfgOptions::frmCfgOptions(QWidget *owner) : QDialog(owner) {
+  SetHelpContext(this, 19);
   setObjectName(QStringLiteral("frmCfgOptions"));
   setWindowTitle(QStringLiteral("Options"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

@@ -11,6 +11,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/ShellRoutines.h"
 #include "platform/modProcessPriority.h"
+#include "platform/Help.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -79,6 +80,7 @@ frmSetComms::~frmSetComms() { disarmLeaveWatches(this); }
 frmSetComms::frmSetComms(QWidget *owner, PortNameSource source)
     : QDialog(owner), m_source(source ? std::move(source) : PortNameSource(SystemSerialPortNames)) {
   setObjectName(QStringLiteral("frmSetComms"));
+  SetHelpContext(this, 21);
   setWindowTitle(QString::fromLatin1(kSetupCaption));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                  Qt::WindowTitleHint);
@@ -126,8 +128,7 @@ frmSetComms::frmSetComms(QWidget *owner, PortNameSource source)
 
   connect(m_options, &QPushButton::clicked, this, &frmSetComms::showOptions);
   connect(m_exit, &QPushButton::clicked, this, [this] { exitDialog(); });
-  // Help has no viewer on this system; the button stays for its place in the layout.
-  m_help->setEnabled(false);
+  connect(m_help, &QPushButton::clicked, this, [] { ShowHelp(21); });
 
   m_timer = new QTimer(this);
   m_timer->setObjectName(QStringLiteral("Timer1"));

@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"
+#include "platform/Help.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 namespace zerl {
 
 frmStats::frmStats(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window) {
+  SetHelpContext(this, 14);
   setObjectName(QStringLiteral("frmStats"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

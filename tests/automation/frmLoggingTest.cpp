@@ -1,6 +1,7 @@
 // The data logger window: its settings, the checks of its boxes, the log file choice, the
 // disabled-start mode, the command-line start, closing during a run, and its picture.
 #include "automation/frmLogging.h"
+#include "automation/frmScript.h"
 #include "automation/LogFileTable.h"
 #include "common/AppState.h"
 #include "comms/CommsState.h"
@@ -188,7 +189,7 @@ TEST_F(LoggerWindow, SelectLogFileShowsThePatternAndACancelClearsIt) {
   ASSERT_EQ(dialogs.count(DialogCall::Save), 1);
   const FileDialogRequest &r = dialogs.calls.last().request;
   EXPECT_EQ(r.title, "Log File");
-  EXPECT_EQ(r.fileName, "Log File");
+  EXPECT_EQ(r.fileName, ""); // no file chosen before
   EXPECT_EQ(r.filter, "Data files (*.csv;*.txt) |*.csv;*.txt|All files (*.*)|*.*");
   EXPECT_EQ(r.defaultExt, "csv");
   EXPECT_EQ(w.lblFileName()->text(), "oven.a_nn.csv");
@@ -206,6 +207,59 @@ TEST_F(LoggerWindow, SelectLogFileShowsThePatternAndACancelClearsIt) {
   EXPECT_TRUE(w.logFileName().base.isEmpty());
   EXPECT_EQ(stored("Log File"), "oven.a.csv");
   EXPECT_EQ(dialogs.calls.last().request.initialDir, dir.path());
+}
+
+// The logger's and the script tool's log file dialogs behave alike: they propose the file last
+// chosen in that tool, and a read-only file is refused and asked for again.
+TEST_F(LoggerWindow, BothLogDialogsProposeTheLastFileAndRefuseAReadOnlyOne) {
+  QTemporaryDir dir;
+  const QString locked = dir.filePath("locked.csv"), free = dir.filePath("free.csv");
+  {
+    QFile f(locked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kept\r\n");
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  }
+  struct Tool {
+    const char *section;
+    std::function<void()> choose;
+    std::function<QString()> pattern;
+  };
+  frmLogging logger;
+  frmScript script;
+  const Tool tools[] = {
+      {"Datalog", [&] { logger.ChooseLoggerLogFile(); }, [&] { return logger.lblFileName()->text(); }},
+      {"Scripting", [&] { script.ChooseScriptLogFile(); }, [&] { return script.lblFileName()->text(); }},
+  };
+  for (const Tool &t : tools) {
+    SCOPED_TRACE(t.section);
+    const QString section = QLatin1String(t.section);
+    SaveSetting(kApp, section, QStringLiteral("Log File"), QStringLiteral("bench.csv"));
+    dialogs.calls.clear();
+    // The read-only file is refused; Cancel then leaves no file chosen.
+    dialogs.fileAnswers = {ScriptedDialogs::accept(locked)};
+    t.choose();
+    ASSERT_EQ(dialogs.count(DialogCall::Save), 2);
+    EXPECT_EQ(dialogs.calls[0].request.fileName, "bench.csv");
+    EXPECT_EQ(dialogs.calls[0].request.title, "Log File");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].contains("locked.csv")) << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].contains("read-only"));
+    EXPECT_EQ(t.pattern(), "");
+    EXPECT_EQ(GetSetting(kApp, section, QStringLiteral("Log File")), "bench.csv");
+    // A writable one is taken and proposed the next time.
+    dialogs.calls.clear();
+    dialogs.fileAnswers = {ScriptedDialogs::accept(locked), ScriptedDialogs::accept(free)};
+    t.choose();
+    EXPECT_EQ(dialogs.count(DialogCall::Save), 2);
+    EXPECT_EQ(GetSetting(kApp, section, QStringLiteral("Log File")), "free.csv");
+    EXPECT_EQ(t.pattern(), "free_nn.csv");
+    dialogs.calls.clear();
+    t.choose(); // cancelled
+    EXPECT_EQ(dialogs.calls.last().request.fileName, "free.csv");
+  }
+  QFile(locked).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST_F(LoggerWindow, DisabledStartModeNeverSendsTheCycleCommands) {

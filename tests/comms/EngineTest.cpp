@@ -237,10 +237,13 @@ TEST_F(CommsFixture, ChangedNetworkSettingsReachTheSocketThroughApplyDeviceSetti
   EXPECT_EQ(linkHost().Winsock1(3).State(), sckClosed);
   EXPECT_EQ(linkHost().Winsock1(3).RemotePort(), b.port());
   EXPECT_EQ(ZerlQuery(L1("X000\x05"), 3), L1("B"));
-  // A port outside 1..65535 falls back to the default rather than to nonsense.
+  // A port outside 1..65535 closes the socket and opens nothing, not even the default port.
   Devices()[3].TcpPort = 70000;
   ApplyDeviceSettings(3);
-  EXPECT_EQ(linkHost().Winsock1(3).RemotePort(), 10001);
+  EXPECT_EQ(linkHost().Winsock1(3).State(), sckClosed);
+  EXPECT_NE(linkHost().Winsock1(3).RemotePort(), 10001);
+  EXPECT_FALSE(OpenDevice(3));
+  EXPECT_EQ(dialogs.messages().last(), L1("127.0.0.1 Port 70000 is unavailable"));
 }
 
 // The end of the program cuts a waiting exchange short: no retry, no reconnect, no box, and

@@ -8,6 +8,9 @@
 #include "platform/Pump.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -211,13 +214,25 @@ TEST_P(SimLink, LineModeCompletesOnlyAfterFourCharacters) {
 TEST_F(PtySimLink, TwoWireLineDropsTheEchoOfTheOwnFrame) {
   commsState().Rs485TwoWire = true;
   sim.injectFault(Fault(FaultKind::EchoRequest, 0));
+  // The raw comms log shows what the line delivered, the echo included.
+  QTemporaryDir dir;
+  const QString logPath = dir.filePath(QStringLiteral("raw.log"));
+  ASSERT_TRUE(linkHost().openCommsLog(logPath));
+  QByteArray frame;
   for (int i = 0; i < 3; ++i) {
     exchange(L1("R000") + kEnq);
     EXPECT_EQ(commsState().CommsError, CommsOk) << i;
     EXPECT_EQ(commsState().ReplyText, L1("a0.0b100.0c2"));
+    frame = commsState().CommandText.toLatin1();
   }
   EXPECT_EQ(commsState().StatRetries, 0);
   EXPECT_EQ(commsState().StatChecksumErrors, 0);
+  linkHost().closeCommsLog();
+  QFile f(logPath);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray log = f.readAll();
+  const QByteArray reply = QByteArray("a0.0b100.0c2\x03");
+  EXPECT_EQ(log.count("\r\n-==-\r\n" + frame + frame + reply), 3) << log.toStdString();
 }
 
 TEST_F(PtySimLink, LineSettingsOfTheRecordReachThePort) {
@@ -334,6 +349,34 @@ TEST_F(CommsFixture, PendingConnectEndsAtTheLimitWithoutASecondTry) {
   EXPECT_EQ(commsState().CommsError, CommsPortUnavailable);
   ASSERT_EQ(dialogs.calls.size(), 1);
   EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("127.0.0.1 Port %1 is unavailable").arg(peer.port));
+}
+
+TEST_F(TcpSimLink, AStoredPortOutsideTheRangeOpensNothingAndIsNamed) {
+  // Something may listen on the default port: it must not be reached instead.
+  QTcpServer fallback;
+  const bool listening = fallback.listen(QHostAddress::LocalHost, kDefaultTcpPort);
+  for (const qint32 bad : {0, -5, 65536, 70000}) {
+    SCOPED_TRACE(bad);
+    dialogs.calls.clear();
+    CloseDevice(0);
+    Devices()[0].TcpPort = bad;
+    ApplyDeviceSettings(0);
+    EXPECT_FALSE(OpenDevice(0));
+    EXPECT_EQ(commsState().CommsError, CommsPortUnavailable);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("127.0.0.1 Port %1 is unavailable").arg(bad)});
+    exchange(L1("I000") + kEnq);
+    EXPECT_NE(commsState().CommsError, CommsOk);
+    EXPECT_NE(linkHost().Winsock1(0).State(), sckConnected);
+  }
+  pumpFor(50);
+  if (listening) EXPECT_FALSE(fallback.hasPendingConnections());
+  EXPECT_EQ(sim.tcpConnectionsAccepted(), 0);
+  // A port in range works again.
+  dialogs.calls.clear();
+  Devices()[0].TcpPort = port;
+  ApplyDeviceSettings(0);
+  exchange(L1("I000") + kEnq);
+  EXPECT_EQ(commsState().CommsError, CommsOk) << dialogs.messages().join(L1(" | ")).toStdString();
 }
 
 #endif

@@ -2,6 +2,8 @@
 #include "CommaDecimalLocale.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QAbstractButton>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -18,6 +20,9 @@
 #include "mainwindow/Form1Controls.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/SignalHandOver.h"
+#include "mainwindow/frmSetButtons.h"
+#include "diagnostics/frmTerminal.h"
+#include "setup/frmCfgOptions.h"
 #include "platform/Colors.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
@@ -561,24 +566,104 @@ TEST_F(MainWindowTest, DragOverAcceptsExactlyOneSettingsOrDataFile) {
 
 // ---- Help and the framework check ----
 
-TEST_F(MainWindowTest, HelpOpensTheInstalledFileAtItsContextAndOtherwiseNothing) {
+TEST_F(MainWindowTest, HelpOpensTheInstalledFileAtItsContextAndOtherwiseSaysItIsMissing) {
   QStringList opened;
   Form1 &f = makeForm();
   ASSERT_TRUE(f.Form_Load(QStringList{}));
-  mainWindowState().openHelpFile = [&](const QString &p) { opened << p; };
-  const QString helpDir = QCoreApplication::applicationDirPath() + "/help";
+  shellHooks().openUrl = [&](const QUrl &u) {
+    opened << u.toLocalFile();
+    return true;
+  };
+  const QString dir = QCoreApplication::applicationDirPath();
+  const QString helpDir = dir + "/help";
   QDir(helpDir).removeRecursively();
   f.mnuHelpContents_Click();
   EXPECT_TRUE(opened.isEmpty());
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  // The box names every place the help is looked for.
+  const QString box = dialogs.messages()[0];
+  EXPECT_TRUE(box.startsWith("Help is not installed")) << box.toStdString();
+  for (const QString &place : {helpDir + "/1.html", helpDir + "/index.html", dir + "/zerl.chm"})
+    EXPECT_TRUE(box.contains(place)) << place.toStdString();
   ASSERT_TRUE(QDir().mkpath(helpDir));
   for (const char *name : {"1.html", "index.html"}) {
     QFile page(helpDir + "/" + name);
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
   }
+  dialogs.calls.clear();
   f.mnuHelpContents_Click();
   ShowHelp(21); // a context without a page of its own opens the index
-  QDir(helpDir).removeRecursively();
   EXPECT_EQ(opened, (QStringList{helpDir + "/1.html", helpDir + "/index.html"}));
+  EXPECT_TRUE(dialogs.calls.isEmpty());
+  // A file the desktop cannot open is named.
+  shellHooks().openUrl = [](const QUrl &) { return false; };
+  ShowHelp(1);
+  EXPECT_EQ(dialogs.messages(), QStringList{"The help file " + helpDir + "/1.html could not be opened."});
+  QDir(helpDir).removeRecursively();
+  resetShellHooks();
+}
+
+// Sends a key as the keyboard does, so that the window's shortcuts see it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text = QString(), bool autorep = false,
+                                               ushort count = 1);
+
+// F1 anywhere in a window, and its Help button, open the help at the window's context; with no
+// help installed the box names the context's page.
+TEST_F(MainWindowTest, EveryWindowOpensItsOwnHelpContext) {
+  QDir(QCoreApplication::applicationDirPath() + "/help").removeRecursively();
+  WireTools();
+  Form1 &main = makeForm();
+  ASSERT_TRUE(main.Form_Load(QStringList{}));
+  const ToolOpeners &t = mainWindowState().tools;
+  struct Window {
+    const char *name;
+    std::function<QWidget *()> make;
+    int context;
+    const char *helpButton; // "" when the window has none
+    const char *focus;      // a child that has the focus when F1 is pressed, or ""
+  };
+  const Window windows[] = {
+      {"main window", [&]() -> QWidget * { return &main; }, 1, "", ""},
+      {"status monitor", [&] { return t.statusMonitor(nullptr); }, 2, "", ""},
+      {"script tool", [&] { return t.scriptTool(nullptr); }, 6, "cmdHelp", ""},
+      {"data logger", [&] { return t.dataLogger(nullptr); }, 7, "cmdHelp", ""},
+      {"record download", [&] { return t.recordDownload(nullptr); }, 8, "cmdHelp", ""},
+      {"user-button dialog", [] { return new frmSetButtons(nullptr); }, 9, "", ""},
+      {"editor", [&] { return t.editor(nullptr); }, 11, "cmdHelp", ""},
+      {"statistics", [&] { return t.stats(nullptr); }, 14, "", ""},
+      {"terminal", [] { return new frmTerminal(nullptr); }, 15, "cmdHelp", ""},
+      {"multi-instrument sender", [&] { return t.sendMulti(nullptr); }, 16, "cmdHelp", ""},
+      {"checksum calculator", [&] { return t.checksumCalc(nullptr); }, 18, "", "Command1"},
+      {"options", [] { return new frmCfgOptions(nullptr); }, 19, "", ""},
+      {"setup", [&] { return t.setupDialog(nullptr); }, 21, "cmdHelp", ""},
+  };
+  for (const Window &w : windows) {
+    SCOPED_TRACE(w.name);
+    QWidget *win = w.make();
+    ASSERT_NE(win, nullptr);
+    win->show();
+    QApplication::setActiveWindow(win);
+    QWidget *focus = *w.focus ? win->findChild<QWidget *>(w.focus) : win;
+    ASSERT_NE(focus, nullptr);
+    focus->setFocus();
+    const QString page = QString("/help/%1.html").arg(w.context);
+    dialogs.calls.clear();
+    EXPECT_TRUE(qt_sendShortcutOverrideEvent(focus, 0, Qt::Key_F1, Qt::NoModifier));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].contains(page)) << dialogs.messages()[0].toStdString();
+    if (*w.helpButton) {
+      auto *b = win->findChild<QAbstractButton *>(w.helpButton);
+      ASSERT_NE(b, nullptr);
+      EXPECT_TRUE(b->isEnabled());
+      dialogs.calls.clear();
+      b->click();
+      ASSERT_EQ(dialogs.messages().size(), 1);
+      EXPECT_TRUE(dialogs.messages()[0].contains(page)) << dialogs.messages()[0].toStdString();
+    }
+    win->hide();
+    if (win != &main) delete win;
+  }
 }
 
 TEST_F(MainWindowTest, FrameworkCheckPassesUnlessTheRegistrySaysItIsMissing) {

@@ -18,6 +18,7 @@
 #include "comms/LinkHost.h"
 #include "mainwindow/Form1Controls.h"
 #include "diagnostics/frmTerminal.h"
+#include "editor/EditorState.h"
 #include "editor/frmEdit.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
@@ -89,6 +90,8 @@ protected:
     ASSERT_NE(port, 0);
     SaveSetting("Zerl", "Startup", "Device01", QStringLiteral("Demo ZT640,1,1,3,0,0,True,127.0.0.1,%1").arg(port));
     SaveSetting("Zerl", "Startup", "timeout", "500");
+    // The templates the build installs, which the template program chooses from.
+    SaveSetting("Zerl", "Startup", "Template Path", QStringLiteral(ZERL_BUILD_DIR "/Templates"));
     WireTools();
     Form1 &f = makeForm();
     ASSERT_TRUE(f.Form_Load(QStringList{}));
@@ -195,21 +198,21 @@ TEST_F(WholeProgram, BenchSessionReadSetEditTerminalAndExit) {
   EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
   expectMainBack("Set Instrument");
 
-  // Open that file in the editor. The template program is a separate install, absent here:
-  // the editor must say so, refuse to save an empty page, and still close cleanly.
+  // Open that file in the editor: the template program names the instrument's template, the
+  // editor builds its tabs, and closing it unchanged writes nothing.
   {
     ToolCloser closer(QStringLiteral("frmEdit"), [&](QWidget *w) {
       auto *ed = static_cast<frmEdit *>(w);
       dialogs.calls.clear();
       dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
       ed->cmdOpen_Click();
-      ed->cmdSave_Click();
+      EXPECT_FALSE(editorState().TemplateInvalid);
+      EXPECT_GT(editorState().TabCount, 1);
     });
     form->button("cmdEdit")->click();
     EXPECT_TRUE(closer.found);
   }
-  EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("Could not launch the patternist"),
-                                             QStringLiteral("No data to save")}));
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(" | ").toStdString();
   expectMainBack("Editor");
   QFile kept(path);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -272,7 +272,8 @@ TEST(cRegistry, ComputedValues) {
 
   cRegistry pf =
       at(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir");
-  EXPECT_EQ(pf.Value(), "/opt");
+  // Run from inside the build tree, the program-files folder is the build's own.
+  EXPECT_EQ(pf.Value(), QStringLiteral(ZERL_BUILD_DIR "/programs"));
   SaveSetting("Zerl", "Platform", "ProgramFilesDir", "/usr/local/lib");
   EXPECT_EQ(pf.Value(), "/usr/local/lib");
 }

@@ -13,6 +13,9 @@ class ForgetQuitRequest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A template program started by a test that shows its window cancels it at once, unless the
+  // test says otherwise: no test waits for a person.
+  qputenv("ZERL_PATTERNIST_CHOOSE", "cancel");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetQuitRequest);
