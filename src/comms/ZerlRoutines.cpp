@@ -104,6 +104,12 @@ void ApplyDeviceSettings(qint16 device) {
   }
 }
 
+QString SerialPortUnavailableText(int com, const MSComm &port) {
+  QString text = QStringLiteral("The selected Port COM%1 is unavailable.").arg(com);
+  if (!port.OpenFailureDetail().isEmpty()) text += QLatin1Char('\r') + port.OpenFailureDetail();
+  return text;
+}
+
 bool OpenDevice(qint16 device) {
   if (QuitRequested()) {
     cs().CommsError = CommsCancelled;
@@ -158,8 +164,7 @@ bool OpenDevice(qint16 device) {
                       (m.setRTSEnable(!cs().Rs485TwoWire), m.setPortOpen(true));
       if (!ok) {
         if (m.ErrorNumber() == comPortInvalid) {
-          MsgBox(QStringLiteral("The selected Port COM%1 is unavailable.").arg(com),
-                 MsgButtons::Ok, MsgIcon::Critical);
+          MsgBox(SerialPortUnavailableText(com, m), MsgButtons::Ok, MsgIcon::Critical);
           cs().CommsError = CommsPortUnavailable;
         } else {
           MsgBox(m.ErrorDescription(), MsgButtons::Ok, MsgIcon::Critical);
@@ -405,13 +410,23 @@ void ZerlTransact(qint16 &device) {
 
     // Wait, blocked in the event loop, until the reply is complete or CommsTimer ticks. A
     // timer stopped by some handler inside the wait counts as the time-out it stands for.
-    pumpUntil([&s, &timer] { return s.RxComplete || !timer.isActive(); }, -1);
+    pumpUntil([&s, &timer, port] { return s.RxComplete || !timer.isActive() || (port && port->Lost()); },
+              -1);
     if (QuitRequested()) {
       // Cut short by the end of the program: no retry, no reconnect, no late reply awaited.
       timer.stop();
       host.clearEcho();
       s.CommsError = CommsCancelled;
       s.RxComplete = true;
+      CloseDevice(device);
+      return;
+    }
+    if (port && port->Lost()) {
+      // The adapter was pulled out: no reply can come. The exchange ends as a failed send
+      // does, and the next one opens the port again.
+      timer.stop();
+      host.clearEcho();
+      s.CommsError = CommsPortError;
       CloseDevice(device);
       return;
     }

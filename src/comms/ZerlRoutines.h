@@ -12,6 +12,11 @@ QString ZeroPadNumber(qint32 value, int digits);
 QString PortSettingsString(qint16 device);
 float CharTimeMs(qint16 device);
 
+class MSComm;
+// The box text of a serial port that cannot be opened (error 8002): the first line, then the
+// line naming the cause where the port knows it.
+QString SerialPortUnavailableText(int com, const MSComm &port);
+
 void ApplyDeviceSettings(qint16 device);
 bool OpenDevice(qint16 device);
 void CloseDevice(qint16 device);

@@ -361,11 +361,9 @@ int frmTerminal::TerminalPortOpen() {
                     m_comm.setSettings(PortSettingsString(CurrentDevice())) &&
                     (m_comm.setRTSEnable(!commsState().Rs485TwoWire), m_comm.setPortOpen(true));
     if (!ok) {
-      const QString text =
-          m_comm.ErrorNumber() == comPortInvalid
-              ? QStringLiteral("The selected Port COM") + QString::number(d.ComPort) +
-                    QStringLiteral(" is unavailable.")
-              : m_comm.ErrorDescription();
+      const QString text = m_comm.ErrorNumber() == comPortInvalid
+                               ? SerialPortUnavailableText(d.ComPort, m_comm)
+                               : m_comm.ErrorDescription();
       return answerOf(MsgBox(text, MsgButtons::RetryCancel, MsgIcon::Critical));
     }
     pumpFor(50);
@@ -397,9 +395,10 @@ void frmTerminal::CheckFlashAllowed() {
 
 int frmTerminal::PortErrorPrompt(int number, const QString &description) {
   if (number == comPortInvalid) {
-    const MsgResult r = MsgBox(QStringLiteral("The selected Port") + QString::number(m_comm.CommPort()) +
-                                   QStringLiteral(" is unavailable"),
-                               MsgButtons::RetryCancel, MsgIcon::Critical);
+    QString text = QStringLiteral("The selected Port") + QString::number(m_comm.CommPort()) +
+                   QStringLiteral(" is unavailable");
+    if (!m_comm.OpenFailureDetail().isEmpty()) text += QLatin1Char('\r') + m_comm.OpenFailureDetail();
+    const MsgResult r = MsgBox(text, MsgButtons::RetryCancel, MsgIcon::Critical);
     if (r == MsgResult::Retry) {
       cmdSettings_Click();
       return 1;

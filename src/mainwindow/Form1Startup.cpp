@@ -21,6 +21,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/QuitRequest.h"
+#include "platform/SerialPorts.h"
 #include "platform/SettingsStore.h"
 
 namespace zerl {
@@ -159,6 +160,8 @@ void Form1::placeAtStartup() {
 void Form1::readStartupSettings() {
   AppState &s = appState();
   linkLoadDeviceTable();
+  // Adapters plugged in while the program was not running get their COM numbers now.
+  NumberNewSerialPorts();
 
   for (int n = 1; n <= 4; ++n) {
     const QString num = QString::number(n);

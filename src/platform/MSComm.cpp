@@ -3,8 +3,10 @@
 #include "platform/ComMap.h"
 #include "platform/Pump.h"
 #include "platform/QuitRequest.h"
+#include "platform/SerialPorts.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -152,14 +154,31 @@ bool MSComm::setPortOpen(bool open) {
     fail(comPortAlreadyOpen, QStringLiteral("Port already open"));
     return false;
   }
-  const QString path = DevicePath();
+  m_openFailure.clear();
+  QString path = DevicePath();
+  // An adapter plugged in since the ports were last looked at has no number yet: it gets
+  // one now, and may be the port asked for.
+  if (path.isEmpty() || !QFileInfo::exists(path)) {
+    NumberNewSerialPorts();
+    path = DevicePath();
+  }
   if (path.isEmpty()) {
     fail(comPortInvalid, QStringLiteral("COM%1 is not mapped to a device").arg(m_commPort));
+    m_openFailure = QStringLiteral("COM%1: no serial port has this number").arg(m_commPort);
     return false;
   }
   m_port.setPortName(path);
-  if (!m_port.open(QIODevice::ReadWrite)) {
-    fail(comPortInvalid, m_port.errorString());
+  m_opening = true;
+  m_openError = QSerialPort::NoError;
+  const bool opened = m_port.open(QIODevice::ReadWrite);
+  m_opening = false;
+  if (!opened) {
+    if (m_openError == QSerialPort::NoError) {
+      m_openError = m_port.error();
+      m_openErrorText = m_port.errorString();
+    }
+    fail(comPortInvalid, m_openErrorText);
+    m_openFailure = SerialOpenFailureText(path, m_openError, m_openErrorText);
     m_port.clearError();
     return false;
   }
@@ -323,6 +342,14 @@ void MSComm::onReadyRead() {
 
 void MSComm::onError(QSerialPort::SerialPortError e) {
   if (e == QSerialPort::NoError || m_quietErrors) return;
+  if (m_opening) {
+    // Kept for the failed open to name; the first error is the one that stopped it.
+    if (m_openError == QSerialPort::NoError) {
+      m_openError = e;
+      m_openErrorText = m_port.errorString();
+    }
+    return;
+  }
   if (e == QSerialPort::ResourceError && m_port.isOpen() && !m_lost) {
     m_lost = true;
     m_port.clearError();

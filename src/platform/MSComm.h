@@ -80,6 +80,11 @@ public:
 
   int ErrorNumber() const { return m_errNo; }
   QString ErrorDescription() const { return m_errText; }
+  // After a failed open: what stood in the way, as a line for the user ("/dev/ttyUSB0: not
+  // present"); empty after a successful one.
+  QString OpenFailureDetail() const { return m_openFailure; }
+  // The open port went away (the adapter was pulled out).
+  bool Lost() const { return m_port.isOpen() && m_lost; }
   // The device path COM n resolves to (empty when not mapped).
   QString DevicePath() const;
 
@@ -109,6 +114,10 @@ private:
   int m_commEvent = 0;
   int m_errNo = 0;
   QString m_errText;
+  QString m_openFailure;
+  bool m_opening = false;
+  QSerialPort::SerialPortError m_openError = QSerialPort::NoError;
+  QString m_openErrorText;
   bool m_lost = false;
   bool m_quietErrors = false; // set while driving a line the device may lack
   QByteArray m_in;

@@ -3,6 +3,7 @@
 #include "platform/Pump.h"
 
 #include "platform/ComMap.h"
+#include "platform/SerialPorts.h"
 #include "platform/Regional.h"
 #include "platform/SettingsStore.h"
 
@@ -331,29 +332,10 @@ std::optional<HiveValue> serialPortValue(const QString &name) {
     if (com.compare(name, Qt::CaseInsensitive) == 0 && QFileInfo::exists(it.value()))
       return textValue(com, com);
   }
-  if (name.startsWith(QLatin1String("/dev/")) && !mapped.values().contains(name) &&
+  if (name.startsWith(QLatin1Char('/')) && !mapped.values().contains(name) &&
       QFileInfo::exists(name))
     return textValue(name, name);
   return std::nullopt;
-}
-
-// The system's port scan takes milliseconds and the setup dialog polls the list every 100 ms,
-// so one scan serves the reads of the next half second.
-QStringList detectedSerialPorts() {
-  struct Scan {
-    bool done = false;
-    quint32 at = 0;
-    QStringList ports;
-  };
-  static Scan last;
-  if (!last.done || ElapsedMs(qint32(last.at)) >= 500) {
-    last.ports.clear();
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-      last.ports << info.systemLocation();
-    last.at = GetTickMs();
-    last.done = true;
-  }
-  return last.ports;
 }
 
 // The program-files folder unless the settings name one: the build tree's for a program run
@@ -376,6 +358,10 @@ QString defaultProgramFilesDir() {
 std::optional<QList<HiveValue>> computedValues(quint32 root, const QString &path) {
   if (isSerialComm(root, path)) {
     QList<HiveValue> out;
+    // A port seen for the first time gets its COM number now, as a plugged adapter does on
+    // the system this list stands for.
+    const QList<FoundSerialPort> found = ScanSerialPorts();
+    NumberNewSerialPorts(found);
     const QMap<int, QString> mapped = ComPortMap();
     QSet<QString> mappedPaths;
     for (auto it = mapped.cbegin(); it != mapped.cend(); ++it) {
@@ -388,8 +374,9 @@ std::optional<QList<HiveValue>> computedValues(quint32 root, const QString &path
       out.append(textValue(com, com));
     }
     QStringList detected;
-    for (const QString &dev : detectedSerialPorts())
-      if (!mappedPaths.contains(dev)) detected << dev;
+    for (const FoundSerialPort &port : found)
+      if (!mappedPaths.contains(port.path) && !mappedPaths.contains(port.stableName))
+        detected << port.path;
     detected.sort();
     detected.removeDuplicates();
     for (const QString &dev : detected)

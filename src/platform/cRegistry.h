@@ -2,8 +2,9 @@
 // Typed key/value store standing in for the system registry. Values live in the hive file
 // "registry.hive" in the settings folder (settingsDir()); a few are computed at read time:
 //   HKEY_LOCAL_MACHINE "HARDWARE\DEVICEMAP\SERIALCOMM" (computed only, never from the hive):
-//     one value per serial port: the mapped COM ports (name and data "COM<n>") and the
-//     detected ports that are not mapped (name and data = the device path);
+//     one value per serial port: the mapped COM ports that are present (name and data
+//     "COM<n>") and the detected ports that are not mapped (name and data = the device path);
+//     listing it first gives each new port its COM number (SerialPorts.h);
 //   HKEY_CURRENT_USER "Control Panel\International" "sList"/"sDecimal": from the numeric locale;
 //   HKEY_LOCAL_MACHINE "Software\Microsoft\Windows\CurrentVersion" "ProgramFilesDir": the
 //     setting "ProgramFilesDir" of section "Platform" of application "Zerl"; without it, the

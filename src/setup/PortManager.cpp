@@ -1,10 +1,10 @@
 #include "setup/PortManager.h"
 
 #include "platform/ComMap.h"
+#include "platform/SerialPorts.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <algorithm>
 
 namespace zerl {
@@ -19,12 +19,7 @@ QString resolved(const QString &path) {
 
 QList<SerialPortRecord> DetectedSerialPorts() {
   QList<SerialPortRecord> out;
-  for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-    QString d = info.description();
-    if (!info.manufacturer().isEmpty() && !d.contains(info.manufacturer()))
-      d = d.isEmpty() ? info.manufacturer() : d + QStringLiteral(" (") + info.manufacturer() + QLatin1Char(')');
-    out.append({info.systemLocation(), d});
-  }
+  for (const FoundSerialPort &p : ScanSerialPorts()) out.append({p.path, p.description});
   return out;
 }
 
@@ -72,8 +67,15 @@ void AssignComNumber(const PortManagerRow &row, int com) {
   for (auto it = map.cbegin(); it != map.cend(); ++it)
     if (it.key() != com && (it.value() == row.path || resolved(it.value()) == target))
       SetComPortDevicePath(it.key(), QString());
-  if (com < 1 || com > kMaxComPort) return;
-  SetComPortDevicePath(com, row.stableName.isEmpty() ? row.path : row.stableName);
+  // A port the user took the number from stays without one until the user gives it one.
+  const QString name = row.stableName.isEmpty() ? row.path : row.stableName;
+  if (com < 1 || com > kMaxComPort) {
+    KeepPortUnnumbered(name, true);
+    return;
+  }
+  KeepPortUnnumbered(row.path, false);
+  KeepPortUnnumbered(row.stableName, false);
+  SetComPortDevicePath(com, name);
 }
 
 } // namespace zerl

@@ -4,9 +4,9 @@
 #include <QList>
 #include <QString>
 
-namespace zerl {
+#include "platform/SerialPorts.h"
 
-inline const char *kSerialByIdDir = "/dev/serial/by-id";
+namespace zerl {
 
 struct SerialPortRecord {
   QString path;        // "/dev/ttyUSB0"
@@ -21,16 +21,17 @@ struct PortManagerRow {
   bool present = true; // false: only the COM map names it
 };
 
-// The serial ports the system reports now.
+// The serial ports there are now (see SerialPorts.h).
 QList<SerialPortRecord> DetectedSerialPorts();
 // The link in byIdDir that leads to devicePath, or an empty text.
-QString StableNameOf(const QString &devicePath, const QString &byIdDir = QString::fromLatin1(kSerialByIdDir));
+QString StableNameOf(const QString &devicePath, const QString &byIdDir = SerialByIdDir());
 // One row a detected port, sorted by path, then one a mapped path that no detected port is;
 // each with the COM number the map gives it.
 QList<PortManagerRow> PortManagerRows(const QList<SerialPortRecord> &detected,
-                                      const QString &byIdDir = QString::fromLatin1(kSerialByIdDir));
+                                      const QString &byIdDir = SerialByIdDir());
 // Gives the row's port COM number com (0: none). The map holds the stable name when there is
 // one, so the number stays with the adapter; a number that another port had moves here.
+// Taking the number away (0) also keeps the port from being numbered again by itself.
 void AssignComNumber(const PortManagerRow &row, int com);
 
 } // namespace zerl

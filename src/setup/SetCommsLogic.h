@@ -10,6 +10,10 @@
 namespace zerl {
 
 inline const char *kSetupCaption = "Zerl Utility Setup";
+inline const char *kPortChangeTip =
+    "Last serial port plugged in (green) or pulled out (red); double-click to open the list "
+    "of serial ports and their COM numbers";
+inline const char *kPortChangeName = "Serial port change: double-click opens the port list";
 inline const char *kInvalidPortText = "Invalid port entry\rOnly COM1 to COM16 are allowed.";
 
 // The ID box after leaving it: the last two digits of the leading number, "5" -> "05",

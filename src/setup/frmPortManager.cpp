@@ -21,8 +21,10 @@ frmPortManager::frmPortManager(QWidget *owner, PortSource source, QString byIdDi
   setWindowTitle(QStringLiteral("Serial Ports"));
   auto *v = new QVBoxLayout(this);
   auto *hint = new QLabel(QStringLiteral("Give each serial port the COM number the devices use. "
-                                         "A port with a stable name keeps its number in any "
-                                         "USB socket."),
+                                         "A new port gets the lowest free number the first "
+                                         "time it is seen, and a port with a stable name keeps "
+                                         "its number in any USB socket. \"-\" takes a number "
+                                         "away, and the port then gets none by itself."),
                           this);
   hint->setWordWrap(true);
   v->addWidget(hint);

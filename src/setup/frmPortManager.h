@@ -16,7 +16,7 @@ public:
   using PortSource = std::function<QList<SerialPortRecord>()>;
   // source lists the detected ports (default: the system's); byIdDir holds the stable names.
   explicit frmPortManager(QWidget *owner = nullptr, PortSource source = {},
-                          QString byIdDir = QString::fromLatin1(kSerialByIdDir));
+                          QString byIdDir = SerialByIdDir());
 
   void refresh();
   // What the COM box of a row does when the user picks a number (0: none).

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -58,7 +59,7 @@ void applyLook(QWidget *w, const FieldLook &look) {
   }
 }
 
-// Double-clicks on the port-change indicator.
+// Double-clicks on the port-change indicator; from the keyboard, Space or Return on it.
 class DoubleClickFilter : public QObject {
 public:
   DoubleClickFilter(QObject *parent, std::function<void()> f) : QObject(parent), m_f(std::move(f)) {}
@@ -66,6 +67,13 @@ public:
     if (e->type() == QEvent::MouseButtonDblClick) {
       m_f();
       return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent *>(e)->key();
+      if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        m_f();
+        return true;
+      }
     }
     return QObject::eventFilter(o, e);
   }
@@ -104,8 +112,10 @@ frmSetComms::frmSetComms(QWidget *owner, PortNameSource source)
   QFont bold = m_portChange->font();
   bold.setBold(true);
   m_portChange->setFont(bold);
-  m_portChange->setFlat(true);
-  m_portChange->setFocusPolicy(Qt::NoFocus);
+  // Drawn as the button it is, even while empty, and saying what it is for.
+  m_portChange->setFocusPolicy(Qt::TabFocus);
+  m_portChange->setToolTip(QString::fromLatin1(kPortChangeTip));
+  m_portChange->setAccessibleName(QString::fromLatin1(kPortChangeName));
   m_portChange->setFixedWidth(kWidths[5]);
   m_portChange->installEventFilter(
       new DoubleClickFilter(m_portChange, [this] { portChangeDoubleClicked(); }));

@@ -79,7 +79,8 @@ TEST_F(CommsFixture, UnavailableSerialPortShowsOneBoxAndTouchesNoStatistics) {
   ZerlTransact(0);
   EXPECT_EQ(commsState().CommsError, CommsPortError);
   ASSERT_EQ(dialogs.calls.size(), 1);
-  EXPECT_EQ(dialogs.calls[0].text, L1("The selected Port COM5 is unavailable."));
+  EXPECT_EQ(dialogs.calls[0].text,
+            L1("The selected Port COM5 is unavailable.\rCOM5: no serial port has this number"));
   EXPECT_EQ(dialogs.calls[0].icon, MsgIcon::Critical);
   EXPECT_EQ(commsState().StatCommands, 0);
   EXPECT_EQ(commsState().TxnCount, 0);
@@ -222,7 +223,8 @@ TEST_F(CommsFixture, APortThatWentAwayIsReopenedAndReportedWhenItCannotBe) {
   ZerlTransact(0);
   EXPECT_EQ(commsState().CommsError, CommsPortError);
   ASSERT_EQ(dialogs.calls.size(), 1);
-  EXPECT_EQ(dialogs.calls[0].text, L1("The selected Port COM6 is unavailable."));
+  EXPECT_EQ(dialogs.calls[0].text,
+            L1("The selected Port COM6 is unavailable.\r") + link + L1(": not present"));
   EXPECT_EQ(commsState().StatCommands, 1) << "the failed exchange never reached the wire";
 }
 

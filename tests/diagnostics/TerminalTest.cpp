@@ -167,7 +167,8 @@ TEST_F(TerminalTest, CancelInTheFirstPortBoxEndsBeforeTheMainWindowHides) {
   dialogs.messageAnswers = {MsgResult::Retry, MsgResult::Cancel};
   RunCommsTerminal();
   ASSERT_EQ(dialogs.calls.size(), 2);
-  EXPECT_EQ(dialogs.calls[0].text, L1("The selected Port COM5 is unavailable."));
+  EXPECT_EQ(dialogs.calls[0].text,
+            L1("The selected Port COM5 is unavailable.\rCOM5: no serial port has this number"));
   EXPECT_EQ(dialogs.calls[0].buttons, MsgButtons::RetryCancel);
   EXPECT_EQ(dialogs.calls[0].icon, MsgIcon::Critical);
   EXPECT_EQ(main.hides.count, 0);
@@ -544,11 +545,13 @@ TEST_F(TerminalTest, MissingPortInAModeChangeOffersTheSetupDialog) {
   dialogs.messageAnswers = {MsgResult::Retry, MsgResult::Cancel};
   term->selectMode(2);
   ASSERT_EQ(dialogs.calls.size(), 2);
-  EXPECT_EQ(dialogs.calls[0].text, L1("The selected Port1 is unavailable"));
+  EXPECT_EQ(dialogs.calls[0].text,
+            L1("The selected Port1 is unavailable\rCOM1: no serial port has this number"));
   EXPECT_EQ(dialogs.calls[0].buttons, MsgButtons::RetryCancel);
   EXPECT_EQ(setupShown, 1);
   // The Settings action reopens with the device's settings and asks again; Cancel ends it.
-  EXPECT_EQ(dialogs.calls[1].text, L1("The selected Port COM1 is unavailable."));
+  EXPECT_EQ(dialogs.calls[1].text,
+            L1("The selected Port COM1 is unavailable.\rCOM1: no serial port has this number"));
   EXPECT_FALSE(term->MSCommTerm().PortOpen());
 }
 

@@ -4,14 +4,20 @@
 //   zerl-test-helper hive-read <root hex> <key path> <name>   (prints the value)
 //   zerl-test-helper spew <megabytes>      (writes that much to stdout and stderr)
 //   zerl-test-helper sleep <ms>
+//   zerl-test-helper serial-open <path>    (as an ordinary user: drops root first; prints
+//                                           the line naming why the port cannot be opened)
 // The settings folder comes from ZERL_CONFIG_DIR, inherited from the test.
+#include "platform/SerialPorts.h"
 #include "platform/SettingsStore.h"
 #include "platform/cRegistry.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <QThread>
+#include <QSerialPort>
 #include <cstdio>
+#include <grp.h>
+#include <unistd.h>
 
 using namespace zerl;
 
@@ -52,6 +58,23 @@ int main(int argc, char **argv) {
   }
   if (role == QLatin1String("sleep") && a.size() == 3) {
     QThread::msleep(a.at(2).toULong());
+    return 0;
+  }
+  if (role == QLatin1String("serial-open") && a.size() == 3) {
+    if (::geteuid() == 0) {
+      const gid_t nogroup = 65534;
+      const uid_t nobody = 65534;
+      if (::setgroups(1, &nogroup) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0) {
+        fprintf(stderr, "cannot drop root\n");
+        return 3;
+      }
+    }
+    QSerialPort port(a.at(2));
+    if (port.open(QIODevice::ReadWrite)) {
+      fprintf(stderr, "opened\n");
+      return 2;
+    }
+    printf("%s", SerialOpenFailureText(a.at(2), port.error(), port.errorString()).toUtf8().constData());
     return 0;
   }
   fprintf(stderr, "unknown role\n");

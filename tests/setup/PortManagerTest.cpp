@@ -78,6 +78,12 @@ TEST_F(PortManager, AssigningWritesTheComMapAndMovesATakenNumber) {
 
   AssignComNumber(rowOf("ttyUSB7"), 0);
   EXPECT_TRUE(ComPortMap().isEmpty());
+  // Taken away by the user: the adapter is not numbered again by itself, until the user
+  // gives it a number.
+  EXPECT_EQ(PortsKeptUnnumbered(), QStringList{stable()});
+  AssignComNumber(rowOf("ttyUSB7"), 4);
+  EXPECT_TRUE(PortsKeptUnnumbered().isEmpty());
+  EXPECT_EQ(ComPortDevicePath(4), stable());
 }
 
 TEST_F(PortManager, WindowListsThePortsAndAssignsFromItsBoxes) {

@@ -1,0 +1,71 @@
+// The setup dialog's watch on the machine's own port list, with adapters plugged in and
+// pulled out: new ones get their COM numbers on first sight.
+#include "DialogInput.h"
+#include "ScriptedDialogs.h"
+#include "SerialAdapters.h"
+#include "TempConfig.h"
+
+#include "common/AppState.h"
+#include "config/DeviceTable.h"
+#include "platform/Colors.h"
+#include "platform/ComMap.h"
+#include "platform/Pump.h"
+#include "setup/SetCommsLogic.h"
+#include "setup/frmSetComms.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace zerl;
+using namespace zerl::test;
+
+TEST(AdapterWatch, PluggedAdaptersAreNumberedAndShownGreenPulledOnesRed) {
+  TempConfig config;
+  ScriptedDialogs boxes;
+  SerialAdapters adapters(config);
+  resetAppState();
+  resetDeviceState();
+  Devices()[5].ComPort = 3;
+  const QString a = QStringLiteral("usb-Bench_Adapter_A1-if00-port0");
+  const QString b = QStringLiteral("usb-Bench_Adapter_B2-if00-port0");
+
+  frmSetComms d; // the machine's own list
+  d.refreshDeviceDetails();
+  d.show();
+  auto *indicator = child<QPushButton>(&d, "cmdPortChange");
+  EXPECT_TRUE(indicator->toolTip().contains("double-click")) << indicator->toolTip().toStdString();
+  EXPECT_TRUE(indicator->accessibleName().contains("double-click"));
+  EXPECT_NE(indicator->focusPolicy(), Qt::NoFocus);
+  auto colour = [&] {
+    return bgrFromColor(indicator->palette().color(QPalette::Active, QPalette::ButtonText));
+  };
+  auto shows = [&](const char *text, quint32 bgr) {
+    return pumpUntil([&] { return indicator->text() == text && colour() == bgr; }, 5000);
+  };
+  auto offered = [&](int row) {
+    QStringList items;
+    auto *port = child<QComboBox>(&d, QStringLiteral("cbPortSelect(%1)").arg(row));
+    for (int k = 0; k < port->count(); ++k) items << port->itemText(k);
+    return items;
+  };
+  pumpFor(300); // the first poll only records what is there
+
+  adapters.plug(a);
+  ASSERT_TRUE(shows("COM1", kBgrGreen));
+  EXPECT_EQ(ComPortDevicePath(1), adapters.link(a));
+  adapters.plug(b);
+  ASSERT_TRUE(shows("COM2", kBgrGreen));
+  EXPECT_EQ(ComPortDevicePath(2), adapters.link(b));
+  EXPECT_TRUE(offered(5).contains("COM2"));
+
+  adapters.unplug(a);
+  ASSERT_TRUE(shows("COM1", kBgrRed));
+  EXPECT_FALSE(offered(5).contains("COM1"));
+  EXPECT_EQ(ComPortDevicePath(1), adapters.link(a)) << "the number stays with the adapter";
+  adapters.plug(a);
+  ASSERT_TRUE(shows("COM1", kBgrGreen));
+  EXPECT_EQ(ComPortMap().size(), 2);
+  EXPECT_TRUE(boxes.calls.isEmpty());
+  d.hide();
+}
