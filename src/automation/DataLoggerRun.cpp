@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -73,6 +74,8 @@ DataLoggerRun::DataLoggerRun(QObject *parent) : QObject(parent) {
   connect(&tmrStart, &QTimer::timeout, this, &DataLoggerRun::tmrStart_Timer);
   connect(&tmrReset, &QTimer::timeout, this, &DataLoggerRun::tmrReset_Timer);
   connect(&tmrStatus, &QTimer::timeout, this, &DataLoggerRun::tmrStatus_Timer);
+  // The end of the program ends a run like End does.
+  onQuitRequested(this, [this] { StopRequested = true; });
 }
 
 DataLoggerRun::~DataLoggerRun() {
@@ -182,7 +185,7 @@ bool DataLoggerRun::sendToAll(const QString &command) {
     if (!inUse(i)) continue;
     const QString reply = ZerlQuery(command, i, true);
     if (!self) return false;
-    if (isErr(reply)) {
+    if (isErr(reply) || QuitRequested()) {
       StopRequested = true;
       return false;
     }
@@ -211,6 +214,8 @@ void DataLoggerRun::poll(const QString &command) {
     BuildLinePrefix(slot);
     const QString reply = ZerlQuery(command, slot, false);
     if (!self) return;
+    // The program is ending: what this poll did not get is not logged as a failure.
+    if (QuitRequested()) return;
     // Without Status the poll only asks whether a result is ready: its reply is not logged,
     // and a failed one is only shown.
     const bool passes = options.LogStatus && StatusTestPasses(reply, options.StatusTag,
@@ -226,6 +231,7 @@ void DataLoggerRun::poll(const QString &command) {
     if (options.LogResult && GetTaggedValue(reply, QLatin1Char('d')) == QLatin1String("1")) {
       const QString result = ZerlQuery(ResultCommand + kEnq, slot, false);
       if (!self) return;
+      if (QuitRequested()) return;
       ZerlQuery(QStringLiteral("L000") + kEnq, slot, true);
       if (!self) return;
       AppendToDisplay(QStringLiteral("\r\n") + LinePrefix + result);
@@ -302,7 +308,8 @@ void DataLoggerRun::RunLogging() {
     if (msec < 995) SleepMs(995 - msec);
     QElapsedTimer guard;
     guard.start();
-    while (now().time().second() == t0.time().second() && guard.elapsed() < 1100) {
+    while (now().time().second() == t0.time().second() && guard.elapsed() < 1100 &&
+           !QuitRequested()) {
     }
   }
   tmrStatus.setInterval(10);
@@ -311,7 +318,7 @@ void DataLoggerRun::RunLogging() {
 
   const QString pollCommand = (options.LogStatus ? StatusCommand : QStringLiteral("M001")) + kEnq;
 
-  while (!StopRequested) {
+  while (!StopRequested && !QuitRequested()) {
     if (StartDue) {
       StartDue = false;
       if (!sendToAll(QStringLiteral("G000") + kEtx)) break;

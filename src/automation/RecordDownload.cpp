@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>
@@ -116,8 +117,11 @@ void RecordDownload::DownloadLoggerRecords() {
   qint32 i = 1;
   bool writeFailed = false;
   for (; i <= n; ++i) {
+    // The program is ending: the file keeps the records that have arrived, each line whole.
+    if (QuitRequested()) break;
     if (setProgress) setProgress(n, i);
     LoggerReply = query(QStringLiteral("U001") + kEnq);
+    if (QuitRequested()) break;
     if (isErr(LoggerReply)) StopDownload = true;
     if (StopDownload) {
       MsgBox(LoggerReply + QStringLiteral("\r\nFailed To Download"), MsgButtons::Ok, MsgIcon::Critical);
@@ -142,7 +146,7 @@ void RecordDownload::DownloadLoggerRecords() {
   }
   file.close();
 
-  if (!writeFailed) {
+  if (!writeFailed && !QuitRequested()) {
     query(QStringLiteral("M007") + kEnq);
     pumpFor(settleMs);
     const qint32 stored = ReadInt32(tag(query(QStringLiteral("M007") + kEnq), 'd'));

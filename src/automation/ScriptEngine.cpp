@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -35,6 +36,9 @@ ScriptEngine::ScriptEngine(QObject *parent) : QObject(parent) {
     UpdateElapsedClock();
     ShowElapsedClock();
   });
+  // The end of the program ends a run like End does; its waits look at the request themselves
+  // too, for the moment before this listener has run.
+  onQuitRequested(this, [this] { StopRequested = true; });
 }
 
 ScriptEngine::~ScriptEngine() = default;
@@ -173,7 +177,7 @@ void ScriptEngine::runLoop() {
       --GosubDepth;
     }
     PumpEvents();
-    if (next >= len || StopRequested) return;
+    if (next >= len || StopRequested || QuitRequested()) return;
     pos = next;
   }
 }
@@ -544,7 +548,7 @@ void ScriptEngine::ResetElapsedClock() {
   ElapsedStart = dayClock();
   // Counting starts on a step of the clock (bounded, for a clock that stands still).
   const qint32 t0 = qint32(GetTickMs());
-  while (dayClock() == ElapsedStart && ElapsedMs(t0) < 50) SleepMs(1);
+  while (dayClock() == ElapsedStart && ElapsedMs(t0) < 50 && !QuitRequested()) SleepMs(1);
   m_timer2.start();
 }
 

@@ -8,6 +8,7 @@
 #include "config/DeviceTable.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 
 namespace zerl {
 
@@ -173,9 +174,9 @@ bool ScriptEngine::waitReceive() {
   timer.start();
   // Every character restarts the timer: the wait ends once a burst has arrived and the line
   // has then been quiet for the time-out.
-  while (c.ReplyText.isEmpty() && !StopRequested) {
+  while (c.ReplyText.isEmpty() && !StopRequested && !QuitRequested()) {
     pumpUntil([this, &c] { return c.RxComplete || StopRequested; }, -1);
-    if (!c.ReplyText.isEmpty() || StopRequested) break;
+    if (!c.ReplyText.isEmpty() || StopRequested || QuitRequested()) break;
     c.RxComplete = false;
     timer.stop();
     timer.start();
@@ -200,7 +201,7 @@ void ScriptEngine::pollWait(const QString &command, const QString &tag, qint32 t
     m_waitStar = !m_waitStar;
     emit statusPanel(1, m_waitStar ? QStringLiteral("*") : QString());
     pumpUntil([this] { return PauseTicks <= 0; }, -1);
-  } while (!ScriptError && !StopRequested);
+  } while (!ScriptError && !StopRequested && !QuitRequested());
   m_timer1.stop();
 }
 

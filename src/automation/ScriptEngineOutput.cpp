@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 
 #include <QDir>
 #include <QLocale>
@@ -73,6 +74,7 @@ bool ScriptEngine::logFlush(int slot) {
       e.FileOpen = -1;
       return true;
     }
+    if (QuitRequested()) return false;
     pumpFor(50);
   }
   MsgBox(QStringLiteral("File error: ") + error, MsgButtons::Ok, MsgIcon::Critical);
@@ -207,7 +209,7 @@ void ScriptEngine::ExecuteDelay() {
   double lastStep = 0;
   for (;;) {
     const double passed = msSince(start);
-    if (passed >= ms) break;
+    if (passed >= ms || QuitRequested()) break;
     if (passed - lastStep >= 1000) {
       lastStep += 1000;
       if (count > 0) --count;
@@ -242,14 +244,15 @@ void ScriptEngine::ExecuteSync() {
     PumpEvents();
     const int second = nowLocal().time().second();
     const qint32 t0 = qint32(GetTickMs());
-    while (nowLocal().time().second() == second && ElapsedMs(t0) < 1100) SleepMs(1);
+    while (nowLocal().time().second() == second && ElapsedMs(t0) < 1100 && !QuitRequested())
+      SleepMs(1);
     SyncPoint = tickNow();
     return;
   }
   const double ms = seconds * 1000;
   for (;;) {
     const double passed = msSince(SyncPoint);
-    if (passed >= ms || StopRequested) break;
+    if (passed >= ms || StopRequested || QuitRequested()) break;
     if (ms >= 1000) {
       if (seconds >= 2)
         emit statusPanel(1, QStringLiteral("Sync: ") +
@@ -269,7 +272,7 @@ void ScriptEngine::PauseAfterLine() {
   PauseTicks = 1;
   m_timer1.stop();
   m_timer1.start(qMin<qint32>(ms, 5000));
-  pumpUntil([this] { return PauseTicks <= 0 || StopRequested; }, -1);
+  pumpUntil([this] { return PauseTicks <= 0 || StopRequested || QuitRequested(); }, -1);
   m_timer1.stop();
 }
 

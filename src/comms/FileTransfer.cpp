@@ -129,6 +129,11 @@ void SaveInstrumentToFile(QWidget *mainWindow) {
       qint16 device = kCurrentDeviceArg;
       ZerlTransact(device);
       if (quiet) c.ActiveRetries = retries;
+      // The program is ending: nothing is asked and nothing is written.
+      if (c.CommsError == CommsCancelled) {
+        HideProgressWindow();
+        return;
+      }
       // A reply with control characters would become extra lines of the file, which a later
       // Set Instrument would send as commands: it counts as a failed entry.
       const bool badText = c.CommsError == CommsOk && HasControlChars(c.ReplyText);

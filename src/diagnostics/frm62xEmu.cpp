@@ -25,6 +25,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 
 namespace zerl {
@@ -235,6 +236,12 @@ void frm62xEmu::RemoteExchange(const QString &command) {
   ZerlTransact(kCurrentDeviceArg);
   const qint32 e = commsState().CommsError;
   if (e == CommsOk) return;
+  if (e == CommsCancelled) {
+    // The program is ending: the panel polls no more.
+    m_portFailed = true;
+    m_tmrComms.stop();
+    return;
+  }
   m_Z102Pending = true;
   if (e == CommsTimeout && ++m_TimeoutCount >= 5) {
     m_TimeoutCount = 0;
@@ -279,7 +286,7 @@ void frm62xEmu::RecoverFromFlashLoader() {
 }
 
 void frm62xEmu::tmrComms_Timer() {
-  if (m_inTick || m_unloaded || commsState().ExchangeActive) return;
+  if (m_inTick || m_unloaded || commsState().ExchangeActive || QuitRequested()) return;
   m_inTick = true;
   const QPointer<frm62xEmu> self(this);
   struct Leave {

@@ -18,6 +18,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
+#include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 #include "platform/Help.h"
 
@@ -351,7 +352,7 @@ void frmStatusMonitor::failPoll() {
 }
 
 void frmStatusMonitor::PollStatus() {
-  if (m_polling || m_unloading) return;
+  if (m_polling || m_unloading || QuitRequested()) return;
   m_polling = true;
   const QPointer<frmStatusMonitor> self(this);
   struct Done {
@@ -365,6 +366,7 @@ void frmStatusMonitor::PollStatus() {
   auto fails = [&](const char *command) {
     const bool ok = query(command);
     if (!self) return true;
+    if (commsState().CommsError == CommsCancelled) return true; // the program is ending
     if (!ok) {
       ShowCommsError(false, false);
       if (self) failPoll();

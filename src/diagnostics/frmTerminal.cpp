@@ -28,6 +28,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 #include "platform/Help.h"
 
@@ -84,6 +85,7 @@ void RunCommsTerminal() {
   }
   CloseDevice(CurrentDevice());
   do {
+    if (QuitRequested()) break;
     s.TerminalRestart = false;
     s.ChildFormOpen = true;
     QPointer<frmTerminal> t = new frmTerminal();
@@ -96,8 +98,8 @@ void RunCommsTerminal() {
       t->hide();
       delete t.data();
     }
-  } while (s.TerminalRestart);
-  if (buttons) buttons->show();
+  } while (s.TerminalRestart && !QuitRequested());
+  if (buttons && !QuitRequested()) buttons->show();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,6 +234,23 @@ frmTerminal::frmTerminal(QWidget *parent) : QWidget(parent, Qt::Window) {
   m_displayQueue = std::make_unique<clsStringBuilder>();
   m_reviewBuffer = std::make_unique<clsStringBuilder>();
   resize(minimumSize());
+  onQuitRequested(this, [this] { endOnQuit(); });
+}
+
+void frmTerminal::endOnQuit() {
+  AbortSend = true;
+  m_closing = true;
+  m_timer1.stop();
+  m_timer2.stop();
+  if (Capturing) {
+    flushCapture();
+    if (m_capture.isOpen() && m_captureLast != '\n')
+      m_capture.write(m_captureLast == '\r' ? QByteArray("\n") : QByteArray("\r\n"));
+    Capturing = false;
+    m_capture.close();
+  }
+  TerminalPortClose();
+  appState().ChildFormOpen = false;
 }
 
 frmTerminal::~frmTerminal() {
@@ -517,6 +536,11 @@ void frmTerminal::LoaderEscape() {
 void frmTerminal::waitUntil(const std::function<bool()> &done) {
   QPointer<frmTerminal> self(this);
   pumpUntil([&] { return self.isNull() || m_closing || done(); }, -1);
+  // Cut short by the end of the program: what waits on it stops as an abort.
+  if (self && QuitRequested()) {
+    AbortSend = true;
+    m_closing = true;
+  }
 }
 
 void frmTerminal::cmdSettings_Click() {
@@ -795,6 +819,7 @@ void frmTerminal::cmdCapture_Click() {
   m_capture.close();
   m_capture.setFileName(res.path);
   if (!m_capture.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  m_captureLast = '\n';
   saveSetting("Terminal Path", QFileInfo(res.path).absolutePath());
   Capturing = true;
   showCaptureButton();
@@ -816,6 +841,7 @@ void frmTerminal::flushCapture() {
   }
   const QByteArray out = m_captureOut;
   m_captureOut.clear();
+  m_captureLast = out.back();
   // Each tick's characters reach the file at once, so a crash loses at most one tick.
   if (m_capture.write(out) != out.size() || !m_capture.flush()) endCaptureAfterFailure();
 }
@@ -951,7 +977,7 @@ void frmTerminal::SendFile() {
     if (!self) return;
     if (network()) waitUntil([this] { return SendDone || AbortSend; });
     else {
-      while (!AbortSend && !m_closing && m_comm.OutBufferCount() > 100) pumpFor(5);
+      while (!AbortSend && !m_closing && !QuitRequested() && m_comm.OutBufferCount() > 100) pumpFor(5);
     }
     if (!self) return;
     waitUntil([this] { return m_displayQueue->Length() <= 200 || AbortSend; });
@@ -1065,6 +1091,7 @@ void frmTerminal::closeEvent(QCloseEvent *e) {
 }
 
 void frmTerminal::Form_Unload() {
+  if (QuitRequested()) endOnQuit();
   m_closing = true;
   AbortSend = true;
   m_timer1.stop();

@@ -130,6 +130,9 @@ private:
   QTimer m_timer1, m_timer2;
   QFile m_capture;
   QByteArray m_captureOut;
+  char m_captureLast = '\n'; // the last byte written to the capture file
+  // The program is ending: the send and the capture stop, the capture ends its last line.
+  void endOnQuit();
   QString m_lastSendFile;
   bool m_closing = false;
   bool m_activatedOnce = false;

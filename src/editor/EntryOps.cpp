@@ -10,6 +10,7 @@
 #include "editor/TemplateModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 
 namespace zerl {
 
@@ -67,7 +68,8 @@ CheckRepairOutcome WalkCheckRepair(ProgressSink &progress, void (*showTab)(int, 
     const int first = tab.Count > 0 ? 1 : 0;
     const int last = tab.Count > 0 ? std::min<int>(tab.Count, kMaxEntries) : 0;
     for (int e = first; e <= last; ++e) {
-      if (!progress.isShown()) {
+      // Closed by the user, or the program is ending.
+      if (!progress.isShown() || QuitRequested()) {
         out.aborted = true;
         break;
       }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -131,9 +132,21 @@ private:
       return;
     }
     say(QStringLiteral("DONE ") + line);
-    if (auto *b = qobject_cast<QAbstractButton *>(target)) b->click();
+    if (auto *b = qobject_cast<QAbstractButton *>(target)) clickWithMouse(b);
     else if (auto *a = qobject_cast<QAction *>(target)) a->trigger();
     else if (auto *w = qobject_cast<QWidget *>(target)) w->close();
+  }
+
+  // As the user's mouse does it: some buttons act on the release itself, not on clicked().
+  static void clickWithMouse(QAbstractButton *b) {
+    const QPointF local(b->width() / 2.0, b->height() / 2.0);
+    const QPointF global = b->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &release);
   }
 
   Form1 &m_form;

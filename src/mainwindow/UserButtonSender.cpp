@@ -5,6 +5,7 @@
 #include "comms/ZerlRoutines.h"
 #include "mainwindow/UserButtons.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 
 namespace zerl {
 
@@ -34,6 +35,8 @@ bool UserButtonSender::SendUserButton(int n) {
   m_host.setEndRepeatVisible(m_repeating);
 
   do {
+    // The program is ending: the repeat stops with it.
+    if (QuitRequested()) break;
     m_schedule.advance(GetTickMs());
     if (m_schedule.takeDue()) sendOnce(n);
     // Read again so that a period changed in the dialog takes effect at the next tick.

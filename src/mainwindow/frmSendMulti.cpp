@@ -1,4 +1,5 @@
 #include "mainwindow/frmSendMulti.h"
+#include "platform/QuitRequest.h"
 
 #include "common/AppState.h"
 #include "common/MainForm.h"
@@ -169,7 +170,7 @@ void frmSendMulti::SendFileToDevices() {
         }
         setRow(i, ok ? kSent : kFailed);
       }
-      if (StopRequested) break;
+      if (StopRequested || QuitRequested()) break;
     }
     m_sending = false;
     m_progress->hide();

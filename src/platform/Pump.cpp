@@ -68,7 +68,13 @@ bool pumpUntil(const std::function<bool()> &done, int timeoutMs) {
   wake.setTimerType(Qt::PreciseTimer);
   wake.setSingleShot(true);
   while (!done()) {
-    if (deadline.hasExpired() || QuitRequested()) return done();
+    if (QuitRequested()) {
+      // A signal marks the request before its hand-over is read: delivered now, so that the
+      // shut-down runs before this wait's caller goes on.
+      PumpEvents();
+      return done();
+    }
+    if (deadline.hasExpired()) return done();
     if (!deadline.isForever()) {
       wake.start(int(qMax<qint64>(0, deadline.remainingTime())));
     }

@@ -11,9 +11,11 @@
 #include "platform/ComMap.h"
 #include "platform/Pump.h"
 #include "setup/SetCommsLogic.h"
+#include "setup/frmPortManager.h"
 #include "setup/frmSetComms.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -58,6 +60,18 @@ TEST(AdapterWatch, PluggedAdaptersAreNumberedAndShownGreenPulledOnesRed) {
   ASSERT_TRUE(shows("COM2", kBgrGreen));
   EXPECT_EQ(ComPortDevicePath(2), adapters.link(b));
   EXPECT_TRUE(offered(5).contains("COM2"));
+  // Pictures beside the other window pictures: Setup just after the second adapter was
+  // numbered, and the port window with both.
+  const QString dir = QStringLiteral(ZERL_BUILD_DIR "/screens");
+  QDir().mkpath(dir);
+  EXPECT_TRUE(d.grab().save(dir + QStringLiteral("/frmSetComms-numbered.png")));
+  {
+    frmPortManager ports(&d);
+    ports.show();
+    ASSERT_EQ(ports.rows().size(), 2);
+    EXPECT_EQ(ports.rows()[0].com + ports.rows()[1].com, 3);
+    EXPECT_TRUE(ports.grab().save(dir + QStringLiteral("/frmPortManager-numbered.png")));
+  }
 
   adapters.unplug(a);
   ASSERT_TRUE(shows("COM1", kBgrRed));

@@ -129,6 +129,8 @@ ControlResult runControlCommand(Simulator &sim, const QString &input) {
     for (quint16 p : sim.tcpPorts()) r.lines << QStringLiteral("TCP 127.0.0.1:%1").arg(p);
     for (const QString &p : sim.ptyPaths())
       r.lines << QStringLiteral("PTY %1 %2").arg(p, sim.lineSettings(p).text());
+    r.lines << QStringLiteral("ACCEPTED %1").arg(sim.tcpConnectionsAccepted());
+    r.lines << QStringLiteral("TIME %1").arg(sim.clockMs());
     r.lines << QStringLiteral("CONNECTIONS %1").arg(sim.tcpConnections());
     r.lines << QStringLiteral("FAULTS %1").arg(sim.pendingFaults());
     return ok();

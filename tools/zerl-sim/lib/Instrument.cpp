@@ -246,6 +246,15 @@ std::optional<Instrument> Instrument::load(const QString &path, QString *error) 
     } else if (key == "panel-bitmap") {
       inst.panel.bitmap = decodeEscapes(QString::fromLatin1(value));
       inst.panel.bitmapChanged = true;
+    } else if (key == "records") {
+      // A record store of N numbered records (the record download's "M007"/"U001").
+      bool ok = false;
+      const int count = value.toInt(&ok);
+      if (!ok || count < 0) return fail(QStringLiteral("line %1: records is a count").arg(n));
+      inst.recordStore.present = true;
+      inst.recordStore.records.clear();
+      for (int i = 1; i <= count; ++i)
+        inst.recordStore.records << "a" + QByteArray::number(i) + "b20.5c\"OK\"";
     } else {
       return fail(QStringLiteral("line %1: unknown key %2").arg(n).arg(QString::fromLatin1(key)));
     }

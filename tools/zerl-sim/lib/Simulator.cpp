@@ -661,6 +661,8 @@ int Simulator::tcpConnections() const {
   });
 }
 
+qint64 Simulator::clockMs() const { return m_engine->clock.elapsed(); }
+
 int Simulator::tcpConnectionsAccepted() const {
   std::lock_guard g(m_engine->mu);
   return m_engine->accepted;

@@ -107,6 +107,7 @@ public:
   void dropConnections();             // close every open TCP connection
   int tcpConnections() const;         // open TCP connections
   int tcpConnectionsAccepted() const; // connections accepted since the start
+  qint64 clockMs() const;             // the clock of the frame record's times
 
   // Raw text (terminal use): unsolicited bytes to every link, and echo of received bytes.
   void sendRaw(const QByteArray &bytes);

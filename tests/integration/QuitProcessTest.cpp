@@ -1,0 +1,354 @@
+// The real program ended while each of its long loops runs, against the real simulator process:
+// by SIGTERM, or by closing its main window. It must end at once (exit status 0), send and
+// connect nothing more, save its settings in one write of a whole file, show no box after the
+// request, and leave every log or capture file ending in a complete line.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+#include <functional>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kBuild = QStringLiteral(ZERL_BUILD_DIR);
+const QString kInstruments = QStringLiteral(ZERL_SOURCE_DIR "/tools/zerl-sim/instruments/");
+
+// Reads whole lines from a process's standard output as they come.
+class LineReader {
+public:
+  explicit LineReader(QProcess &p) : m_p(p) {}
+  // The next line, or an empty optional after `ms`.
+  std::optional<QString> next(int ms) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+      m_buffer += m_p.readAllStandardOutput();
+      const qsizetype nl = m_buffer.indexOf('\n');
+      if (nl >= 0) {
+        const QString line = QString::fromLocal8Bit(m_buffer.left(nl)).trimmed();
+        m_all << line;
+        m_buffer.remove(0, nl + 1);
+        return line;
+      }
+      if (t.elapsed() >= ms || m_p.state() == QProcess::NotRunning) {
+        if (m_p.state() == QProcess::NotRunning && !m_buffer.isEmpty()) {
+          m_buffer += '\n';
+          continue;
+        }
+        return std::nullopt;
+      }
+      m_p.waitForReadyRead(qMax<qint64>(1, qMin<qint64>(50, ms - t.elapsed())));
+    }
+  }
+  QStringList drain() {
+    while (next(0)) {
+    }
+    return m_all;
+  }
+
+private:
+  QProcess &m_p;
+  QByteArray m_buffer;
+  QStringList m_all;
+};
+
+// The simulator process with its control commands on standard input.
+class SimProcess {
+public:
+  bool start(const QString &zsim) {
+    m_p.setProgram(kBuild + QStringLiteral("/zerl-sim"));
+    m_p.setArguments({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--instrument"), zsim});
+    m_p.setProcessChannelMode(QProcess::SeparateChannels);
+    m_p.start();
+    if (!m_p.waitForStarted(10000)) return false;
+    for (;;) {
+      const auto line = m_out.next(15000);
+      if (!line) return false;
+      if (line->startsWith(QLatin1String("TCP 127.0.0.1:"))) port = line->mid(14).toUShort();
+      if (*line == QLatin1String("READY")) return port != 0;
+    }
+  }
+  ~SimProcess() {
+    if (m_p.state() == QProcess::NotRunning) return;
+    m_p.write("quit\n");
+    m_p.closeWriteChannel();
+    if (!m_p.waitForFinished(3000)) {
+      m_p.kill();
+      m_p.waitForFinished(3000);
+    }
+  }
+  // The lines a command answered, the last one "OK" or "ERROR ...".
+  QStringList command(const QString &line, int ms = 15000) {
+    m_p.write(line.toLocal8Bit() + '\n');
+    m_p.waitForBytesWritten(5000);
+    QStringList out;
+    while (const auto l = m_out.next(ms)) {
+      out << *l;
+      if (*l == QLatin1String("OK") || l->startsWith(QLatin1String("ERROR"))) break;
+    }
+    return out;
+  }
+  // Only writes: for a flood, whose answers are left unread.
+  void send(const QByteArray &lines) {
+    m_p.write(lines);
+    m_p.waitForBytesWritten(100);
+  }
+  void skipAnswers() { m_out.drain(); }
+  qint64 value(const QStringList &status, const char *key) {
+    for (const QString &l : status)
+      if (l.startsWith(QLatin1String(key) + QLatin1Char(' '))) return l.mid(int(qstrlen(key)) + 1).toLongLong();
+    return -1;
+  }
+  QList<qint64> frameTimes() {
+    QList<qint64> times;
+    for (const QString &l : command(QStringLiteral("frames")))
+      if (l.startsWith(QLatin1String("FRAME "))) times << l.section(QLatin1Char(' '), 1, 1).toLongLong();
+    return times;
+  }
+  quint16 port = 0;
+
+private:
+  QProcess m_p;
+  LineReader m_out{m_p};
+};
+
+// Counts the replacements of one file in a folder from now on.
+class FileWrites {
+public:
+  FileWrites(const QString &dir, QString name) : m_name(std::move(name)) {
+    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd >= 0) inotify_add_watch(m_fd, QFile::encodeName(dir).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+  }
+  ~FileWrites() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int count() {
+    alignas(inotify_event) char buf[8192];
+    for (;;) {
+      const ssize_t n = ::read(m_fd, buf, sizeof buf);
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n;) {
+        const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
+        if (e->len > 0 && QString::fromLocal8Bit(e->name) == m_name) ++m_count;
+        i += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    }
+    return m_count;
+  }
+  bool ok() const { return m_fd >= 0; }
+
+private:
+  QString m_name;
+  int m_fd = -1;
+  int m_count = 0;
+};
+
+enum class Ending { Sigterm, CloseMainWindow };
+
+struct Case {
+  const char *name;
+  QStringList zsim;                       // the instrument's description lines
+  QStringList simSetUp;                   // control commands before the program starts
+  QStringList settings;                   // extra lines of Zerl.ini, "[Section]" lines included
+  QStringList args;                       // the program's command line ({dir} is the folder)
+  QStringList control;                    // commands to the program's test seam
+  int framesBeforeEnd;                    // the loop runs once this many frames have arrived
+  QStringList logs;                       // files that must end in a complete line
+  Ending ending = Ending::Sigterm;
+  bool flood = false;                     // the instrument floods the link meanwhile
+  bool terminalConnected = false;         // ready once the terminal has its connection
+};
+
+QString fill(QString s, const QString &dir) { return s.replace(QStringLiteral("{dir}"), dir); }
+
+} // namespace
+
+TEST(QuitProcess, EveryLongLoopEndsAtOnceAndCleanly) {
+  const QString zt640 = QStringLiteral("store = ") + kInstruments + QStringLiteral("demo.tav");
+  const QString status = QStringLiteral("entry = M000a0b1c0d0f1");
+  const std::vector<Case> cases = {
+      {"Read Instrument, silent instrument", {zt640}, {"mute on"}, {}, {},
+       {"click cmdReadInstrument"}, 1, {}},
+      {"Read Instrument, silent instrument, main window closed", {zt640}, {"mute on"}, {}, {},
+       {"click cmdReadInstrument"}, 1, {}, Ending::CloseMainWindow},
+      {"Set Instrument, silent instrument", {zt640}, {"mute on"}, {}, {},
+       {"file " + kInstruments + "demo.tav", "click cmdSetInstrument"}, 1, {}},
+      {"Repeating user button, main window closed", {zt640, status}, {},
+       {"UserCommand1=M000^E,M000^E,M000^E", "Repeat1=0.2,0.2,0.2"}, {},
+       {"click btnUser0"}, 3, {}, Ending::CloseMainWindow},
+      {"Terminal under a flood, capturing", {zt640}, {}, {}, {},
+       {"trigger CommsTerminal", "file {dir}/capture.txt", "click cmdCapture"}, 0,
+       {"{dir}/capture.txt"}, Ending::Sigterm, true, true},
+      {"Logging run", {zt640, status}, {},
+       {"[Datalog]", "Start=0", "Log Status=1", "Status Rate=0.2", "Log Result=0", "Log To File=1",
+        "Log Path={dir}", "Log File=run.csv"},
+       {"datalog", "begin"}, {}, 3, {"{dir}/run_01.csv"}},
+      {"Script in DELAY", {zt640, status}, {},
+       {"[Scripting]", "Log Path={dir}", "Log File=script.csv", "Log To File=1", "Script Delay=0"},
+       {"{dir}/delay.tavs"}, {}, 1, {"{dir}/script_01.csv"}},
+      {"Script in WAIT", {zt640, status}, {},
+       {"[Scripting]", "Log Path={dir}", "Log File=script.csv", "Log To File=1", "Script Delay=0"},
+       {"{dir}/wait.tavs"}, {}, 4, {"{dir}/script_01.csv"}},
+      {"Record download", {zt640, "records = 400"}, {"fault late value=40 count=0 cmd=U001"}, {}, {},
+       {"click cmd64xLog", "file {dir}/records.csv", "click cmdDnload"}, 8, {"{dir}/records.csv"}},
+      {"Front panel", {"identity = a\"T640\"b\"2.10\"c4711", "panel = 64x"}, {}, {}, {},
+       {"trigger RemoteUI"}, 6, {}},
+  };
+
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path();
+    QDir().mkpath(d + QStringLiteral("/runtime"));
+    QFile::setPermissions(d + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner);
+    {
+      QFile f(d + QStringLiteral("/sim.zsim"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QStringList({"bus-id = 1", "unknown-query = nak"}).join('\n').toUtf8() + '\n');
+      f.write(c.zsim.join('\n').toUtf8() + '\n');
+    }
+    {
+      QFile f(d + QStringLiteral("/delay.tavs"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("LOG STATUS\r\nDELAY 30\r\nLOG STATUS\r\n");
+    }
+    {
+      QFile f(d + QStringLiteral("/wait.tavs"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("LOG STATUS\r\nWAIT RESULT\r\nLOG STATUS\r\n");
+    }
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(d + QStringLiteral("/sim.zsim")));
+    for (const QString &line : c.simSetUp) ASSERT_EQ(sim.command(line).value(0), "OK") << line.toStdString();
+    {
+      QFile f(d + QStringLiteral("/Zerl.ini"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      QStringList lines = {"[Startup]",
+                           QStringLiteral("Device01=Simulated,1,1,3,0,1,True,127.0.0.1,%1").arg(sim.port),
+                           "timeout=3000", "ZerlRetries=2", "TcpConnectTimeout=1000"};
+      // Extra lines before any section heading belong to [Startup].
+      for (const QString &l : c.settings) lines << fill(l, d);
+      f.write(lines.join("\r\n").toUtf8() + "\r\n");
+    }
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZERL_CONFIG_DIR", d);
+    env.insert("ZERL_TEST_CONTROL", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", d + QStringLiteral("/runtime"));
+    env.insert("HOME", d);
+    program.setProcessEnvironment(env);
+    program.setProgram(kBuild + QStringLiteral("/zerl-utility"));
+    QStringList args;
+    for (const QString &a : c.args) args << fill(a, d);
+    program.setArguments(args);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    for (const QString &line : c.control) program.write(fill(line, d).toLocal8Bit() + '\n');
+    program.waitForBytesWritten(5000);
+
+    // Until the loop is running.
+    if (c.terminalConnected) {
+      QElapsedTimer t;
+      t.start();
+      while (sim.value(sim.command("status"), "CONNECTIONS") < 1 && t.elapsed() < 20000) QThread::msleep(50);
+      ASSERT_GE(sim.value(sim.command("status"), "CONNECTIONS"), 1) << "the terminal never connected";
+    }
+    if (c.framesBeforeEnd > 0) {
+      const QStringList r = sim.command(QStringLiteral("wait-frames %1 20000").arg(c.framesBeforeEnd), 25000);
+      ASSERT_EQ(r.value(0), "OK") << "the loop never started: " << r.join(" | ").toStdString()
+                                  << "\nprogram: " << program.readAllStandardOutput().toStdString()
+                                  << program.readAllStandardError().toStdString();
+    }
+    // The reply to the last frame seen has arrived and been handled: the loop is in its wait.
+    QThread::msleep(300);
+    QByteArray flood;
+    for (int i = 0; i < 40; ++i)
+      flood += "send " + QByteArray(96, char('a' + i % 26)) + "\\r\\n\n";
+    if (c.flood) {
+      // Flooding until the capture has something in it.
+      QElapsedTimer t;
+      t.start();
+      while (QFileInfo(fill("{dir}/capture.txt", d)).size() == 0 && t.elapsed() < 20000) {
+        sim.send(flood);
+        QThread::msleep(5);
+      }
+      ASSERT_GT(QFileInfo(fill("{dir}/capture.txt", d)).size(), 0) << "nothing was captured";
+    }
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+
+    FileWrites settingsWrites(d, QStringLiteral("Zerl.ini"));
+    ASSERT_TRUE(settingsWrites.ok());
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    if (c.ending == Ending::Sigterm) ::kill(pid_t(program.processId()), SIGTERM);
+    else {
+      program.write("close Form1\n");
+      program.waitForBytesWritten(5000);
+    }
+    // Everything the simulator records from here on came after the request.
+    if (c.flood) sim.skipAnswers();
+    const QStringList atRequest = sim.command("status");
+    const qint64 requestTime = sim.value(atRequest, "TIME");
+    const qint64 acceptedAtRequest = sim.value(atRequest, "ACCEPTED");
+
+    while (program.state() != QProcess::NotRunning && sinceRequest.elapsed() < 10000) {
+      if (c.flood) sim.send(flood);
+      program.waitForFinished(c.flood ? 5 : 50);
+    }
+    const qint64 tookMs = sinceRequest.elapsed();
+    std::cout << c.name << ": ended " << tookMs << " ms after the request\n";
+    ASSERT_EQ(program.state(), QProcess::NotRunning) << "still running 10 s after the request";
+    EXPECT_LT(tookMs, 2000) << "the program took " << tookMs << " ms to end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_FALSE(err.contains("did not end")) << "a wait held the process: " << err.toStdString();
+
+    // Nothing reached the instrument after the request, not even a new connection.
+    if (c.flood) sim.skipAnswers();
+    QThread::msleep(300);
+    for (qint64 t : sim.frameTimes()) EXPECT_LE(t, requestTime) << "a frame arrived after the request";
+    EXPECT_EQ(sim.value(sim.command("status"), "ACCEPTED"), acceptedAtRequest);
+
+    // No box after the request.
+    LineReader out(program);
+    const QStringList said = out.drain();
+    const qsizetype quitAt = said.indexOf(QStringLiteral("QUIT"));
+    EXPECT_GE(quitAt, 0) << "the quit request was never raised";
+    for (qsizetype i = quitAt + 1; quitAt >= 0 && i < said.size(); ++i)
+      EXPECT_FALSE(said[i].startsWith(QLatin1String("BOX "))) << said[i].toStdString();
+
+    // The settings: written once, whole.
+    EXPECT_EQ(settingsWrites.count(), 1) << "the settings file was written more than once, or never";
+    QFile ini(d + QStringLiteral("/Zerl.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_TRUE(text.endsWith("\r\n"));
+    EXPECT_TRUE(text.contains("\r\nbtnOption=1\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\r\nUserCommand4=")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Device01=Simulated,1,1,3,0,1,True,127.0.0.1,%1").arg(sim.port).toUtf8()));
+
+    for (const QString &log : c.logs) {
+      QFile f(fill(log, d));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << log.toStdString();
+      const QByteArray bytes = f.readAll();
+      EXPECT_FALSE(bytes.isEmpty()) << log.toStdString();
+      EXPECT_TRUE(bytes.endsWith('\n')) << log.toStdString() << " ends in a cut line: ..."
+                                        << bytes.right(40).toStdString();
+    }
+  }
+}
