@@ -25,6 +25,7 @@ double num(const QString &text) { return ReadLeadingNumber(text); }
 } // namespace
 
 ScriptEngine::ScriptEngine(QObject *parent) : QObject(parent) {
+  Random.randomize(double(QDateTime::currentMSecsSinceEpoch()));
   resetVariableTable();
   resetOnceTable();
   m_timer1.setTimerType(Qt::PreciseTimer);

@@ -4,7 +4,8 @@
 // window stays live and End can stop the run. It needs no window: the script window feeds it
 // the text and its option boxes and shows what it signals (status panels, screen log, the
 // running line).
-#include "automation/ScriptValue.h"
+#include "automation/expression/ScriptRandom.h"
+#include "automation/expression/ScriptValue.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -53,6 +54,9 @@ public:
   std::function<void(int frequency, int durationMs)> beep;
   std::function<QDateTime()> localNow;  // the local clock: TIME, DATE, daily files, SYNC 0
   std::function<double()> secondsOfDay; // the seconds-since-midnight clock of ELAPSED
+  // Rnd in VAR expressions; seeded from the clock when the engine is made, so that each
+  // session throws differently (tests seed it).
+  ScriptRandom Random;
 
   // ---- Run ----
   void RunScript();

@@ -83,9 +83,15 @@ void ScriptEngine::EvaluateIf() {
     if (!v) {
       number = num(word(3));
     } else if (v->VarValue.isNumeric(LocaleDecimal) && ScriptValue::text(word(4)).isNumeric(LocaleDecimal)) {
-      tested = v->VarValue.toText(LocaleDecimal);
-      if (LocaleDecimal != QLatin1Char('.')) tested.replace(LocaleDecimal, QLatin1Char('.'));
-      number = num(tested);
+      if (v->VarValue.type == ScriptValue::Type::Boolean) {
+        // A truth value's text is "True" or "False", which reads as no number: its number is
+        // the -1 or 0 it stands for.
+        number = v->VarValue.i;
+      } else {
+        tested = v->VarValue.toText(LocaleDecimal);
+        if (LocaleDecimal != QLatin1Char('.')) tested.replace(LocaleDecimal, QLatin1Char('.'));
+        number = num(tested);
+      }
     } else {
       numeric = false;
       tested = v->VarValue.toText(LocaleDecimal);

@@ -1,7 +1,7 @@
 // VAR (variable assignment) and SEND (raw text to the current device).
 #include "automation/ScriptEngine.h"
 
-#include "automation/ScriptExpression.h"
+#include "automation/expression/ScriptExpression.h"
 #include "common/AppState.h"
 #include "common/Utilities.h"
 #include "comms/LinkHost.h"
@@ -123,9 +123,11 @@ void ScriptEngine::ExecuteVar() {
   QString expr = parts.join(QLatin1Char(' '));
   expr.replace(QLatin1Char('\r'), QChar(30));
   expr.replace(QLatin1Char('\n'), QChar(31));
-  ScriptExpression eval(LocaleDecimal);
+  ScriptExpression eval(ScriptLocale::system(LocaleDecimal), [this] { return nowLocal(); }, &Random);
   const std::optional<ScriptValue> result = eval.Eval(expr);
-  if (!result) {
+  // An array has no text form a later line could use: storing one is refused as the language
+  // refuses to print it.
+  if (!result || result->isArray()) {
     ScriptError = true;
     return;
   }

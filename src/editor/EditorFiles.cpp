@@ -100,6 +100,13 @@ bool takeInstrumentLine(const QString &line) {
   return true;
 }
 
+// Every entry of every tab slot emptied.
+void clearEntries() {
+  for (int t = 1; t < kDataTabCount; ++t)
+    for (QString &e : DataTabs()[t].Entries)
+      e.clear();
+}
+
 void writeLine(QByteArray &out, const QString &line) {
   out += TextToAnsi(line);
   out += "\r\n";
@@ -274,6 +281,20 @@ void OpenDataFileAt(const QString &path) {
 
   QString description, comments;
   bool haveInstrument = false;
+  // The data lines and ";" lines in file order, placed once the file's own template is loaded.
+  QStringList linesRead;
+  bool templateForFile = false;
+  auto placeLine = [&](QString line) {
+    bool fromDiagnostic = false;
+    if (line.startsWith(QLatin1Char(';'))) {
+      if (!(appState().ConfigMode && isTabsDiagnosticCode(line.mid(1, 4)))) return;
+      line.remove(0, 1);
+      fromDiagnostic = true;
+      if (line.isEmpty() || !IsLetterOrSymbol(line.left(1))) return;
+    }
+    if (!placeDataLine(line, fromDiagnostic))
+      st.RepairLog += QStringLiteral("Unsupported data in file:") + line.left(4) + kCrLf;
+  };
   // What was read stays shown, also when the reading ends early.
   auto showHeaderTexts = [&] {
     st.Description = description;
@@ -292,13 +313,11 @@ void OpenDataFileAt(const QString &path) {
       comments += line.mid(kCommentHead.size()) + kCrLf;
       continue;
     }
-    bool fromDiagnostic = false;
     if (line.startsWith(QLatin1Char(';'))) {
       KeepCommentLine(line);
-      if (!(appState().ConfigMode && !st.TemplateInvalid && isTabsDiagnosticCode(line.mid(1, 4))))
-        continue;
-      line.remove(0, 1);
-      fromDiagnostic = true;
+      linesRead << line;
+      if (templateForFile) placeLine(line);
+      continue;
     }
     if (line.isEmpty()) continue;
     if (line[0] == QLatin1Char('I')) {
@@ -307,11 +326,20 @@ void OpenDataFileAt(const QString &path) {
         showHeaderTexts();
         return;
       }
+      // Every data line read so far goes to this template's tabs, not to those of the template
+      // that was loaded when it was read.
+      templateForFile = !st.TemplateInvalid;
+      if (templateForFile) {
+        clearEntries();
+        st.RepairLog.clear();
+        for (const QString &l : linesRead)
+          placeLine(l);
+      }
       continue;
     }
     if (!IsLetterOrSymbol(line.left(1))) continue;
-    if (!placeDataLine(line, fromDiagnostic))
-      st.RepairLog += QStringLiteral("Unsupported data in file:") + line.left(4) + kCrLf;
+    linesRead << line;
+    if (templateForFile) placeLine(line);
   }
 
   showHeaderTexts();

@@ -153,6 +153,8 @@ bool DeleteEntryData() {
   EditorState &st = editorState();
   DataTab *tab = TabAt(st.ShownTab);
   if (!tab || st.ShownTab == 0) return false;
+  // Entry 1 is kept and drawn again: what the page holds reaches it first.
+  StoreShownPage();
   if (!askSure(QStringLiteral("ARE YOU SURE?"),
                QStringLiteral("Delete ") + st.Tabs[st.ShownTab].Caption + QStringLiteral(" Data")))
     return false;

@@ -269,7 +269,8 @@ bool LoadParamDefs(const QString &section) {
     p.ParamValue =
         v.startsWith(QLatin1Char('"')) ? DataValue::text(v) : DataValue::number(ReadSingle(v));
 
-    if (st.CheckRepairMode && p.ParamType != TypeNoData) {
+    // An entry without data has nothing to fix: its zeros are no values of the file's.
+    if (st.CheckRepairMode && p.ParamType != TypeNoData && !st.EntryEmpty) {
       const QString valueText = p.ParamValue.lineText();
       const bool quoted = p.ParamValue.isQuoted();
       const double value = p.ParamValue.numeric();

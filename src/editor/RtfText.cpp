@@ -126,7 +126,7 @@ QString DocumentToRtf(const QTextDocument &doc) {
   QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
   for (int i = 0; i < fonts.size(); ++i)
     out +=
-        QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(QString(fonts[i]).remove(QLatin1Char(';')));
+        QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(escapeText(QString(fonts[i]).remove(QLatin1Char(';'))));
   out += QLatin1Char('}') + kCrLf;
   out += QStringLiteral("{\\colortbl ;");
   for (const QColor &c : colours)
@@ -221,7 +221,11 @@ private:
   void text(QChar c) {
     GroupState &s = g();
     if (s.skip) return;
+    // Control characters are no text of the box (a tab is, as \tab); what the writer could
+    // not write back is not read either.
+    if (c.unicode() < 0x20 && c != QLatin1Char('\t')) return;
     if (s.dest == GroupState::FontTable) {
+      if (c == QLatin1Char('\t')) return; // no font's name holds one
       if (c == QLatin1Char(';'))
         finishFontName();
       else
@@ -390,6 +394,9 @@ void RtfToDocument(const QString &source, QTextDocument &doc) {
     QString plain = source;
     if (plain.endsWith(kCrLf)) plain.chop(2);
     plain.replace(kCrLf, QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    plain.removeIf([](QChar c) {
+      return c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t');
+    });
     doc.setPlainText(plain);
     return;
   }

@@ -513,6 +513,10 @@ void frmEdit::templateLoaded() {
 }
 
 void frmEdit::rescaleProgressShown(int minimum, int maximum, int value) {
+  // The conversion pumps events with the parameters of another tab loaded: no click may switch
+  // the page or start another operation meanwhile.
+  if (!m_rescaleShown) setWorking(true);
+  m_rescaleShown = true;
   m_progress->setRange(minimum, maximum);
   m_progress->setValue(value);
   m_progress->show();
@@ -522,6 +526,8 @@ void frmEdit::rescaleProgressStep(int value) { m_progress->setValue(value); }
 void frmEdit::rescaleProgressHidden() {
   m_progress->hide();
   m_lblScaling->hide();
+  if (m_rescaleShown) setWorking(false);
+  m_rescaleShown = false;
 }
 
 void frmEdit::timePickerSet(int hours, int minutes, int seconds) {
@@ -698,6 +704,7 @@ void frmEdit::selectTab(int index) {
 
 void frmEdit::cmdPage_Click() {
   EditorState &st = editorState();
+  if (!leaveFocusedBox()) return;
   m_strip->setFocus();
   StoreShownPage();
   st.PageOffset = st.PageOffset == 0 ? kPageBoxes : 0;
@@ -765,7 +772,7 @@ void frmEdit::hidePopups() {
 void frmEdit::chkShowTags_Click() {
   EditorState &st = editorState();
   st.ShowTags = m_chkShowTags->isChecked();
-  if (st.ShownTab <= 0) return;
+  if (st.ShownTab <= 0 || !leaveFocusedBox()) return;
   // What was edited on the page reaches the entry first, so the redraw loses nothing.
   StoreShownPage();
   ShowPage();
@@ -932,23 +939,43 @@ void frmEdit::setAllButtonsEnabled(bool on) {
   if (on) m_cmdCopy->setEnabled(m_page.copyEnabled);
 }
 
-void frmEdit::cmdNew_Click() { NewDataFile(); }
+// A button's shortcut presses it without the focus leaving the value box: what was typed there is
+// checked and stored first, as leaving the box would. False (a value out of its limits) keeps the
+// user in the box and the button does nothing.
+bool frmEdit::leaveFocusedBox() {
+  QWidget *f = QApplication::focusWidget();
+  for (int i = 0; i < kPageBoxes; ++i)
+    if (f == m_text1[size_t(i)]) return leaveBox(i);
+  return true;
+}
+
+void frmEdit::cmdNew_Click() {
+  if (!leaveFocusedBox()) return;
+  NewDataFile();
+}
 
 void frmEdit::cmdOpen_Click() {
   // Events flow while Open asks and waits for the template program: no second Open meanwhile.
-  if (m_opening) return;
+  if (m_opening || m_repairRun || !leaveFocusedBox()) return;
   m_opening = true;
   OpenDataFile();
   m_opening = false;
 }
 
-void frmEdit::cmdSave_Click() { SaveDataFile(); }
+void frmEdit::cmdSave_Click() {
+  if (!leaveFocusedBox()) return;
+  SaveDataFile();
+}
 
-void frmEdit::cmdExport_Click() { ExportCsvFile(); }
+void frmEdit::cmdExport_Click() {
+  if (!leaveFocusedBox()) return;
+  ExportCsvFile();
+}
 
 void frmEdit::cmdPrint_Click() {
   EditorState &st = editorState();
   if (st.ShownTab > 0 && st.TemplateInvalid) return;
+  if (!leaveFocusedBox()) return;
   collectHeaderTexts();
   const QList<PrintLine> lines = PrintLinesForShownTab(m_txtComments->toPlainText());
   std::unique_ptr<QPrinter> printer =
@@ -960,7 +987,7 @@ void frmEdit::cmdPrint_Click() {
 
 void frmEdit::cmdRepair_Click() {
   EditorState &st = editorState();
-  if (st.TemplateInvalid || m_repairRun) return;
+  if (st.TemplateInvalid || m_repairRun || !leaveFocusedBox()) return;
   m_repairTab = st.ShownTab;
   m_strip->setEnabled(false);
   m_fraTab->setEnabled(false);
@@ -973,10 +1000,20 @@ void frmEdit::cmdRepair_Click() {
   m_repairChangedBefore = BeginCheckRepair();
   m_repairRun = true;
   CheckingProgress progress(this);
+  m_walking = true;
   const CheckRepairOutcome out = WalkCheckRepair(
       progress, [](int t, void *self) { static_cast<frmEdit *>(self)->m_strip->setCurrent(t); },
       this);
+  m_walking = false;
   if (progressState().Window) progressState().Window->hide();
+  if (m_closeAfterWalk) {
+    // The window was closed while the walk ran: the run ends as the log's close button ends
+    // it, then the window closes the ordinary way (with its save question).
+    m_closeAfterWalk = false;
+    finishCheckRepair();
+    close();
+    return;
+  }
   repairLogShown(true, out.logColour);
 }
 
@@ -1001,21 +1038,31 @@ void frmEdit::finishCheckRepair() {
   const bool changed = st.DataChanged;
   SwitchTab(checkedLast);
   st.DataChanged = st.DataChanged || changed;
+  // A file handed over while the run went on is opened now.
+  if (!appState().PendingDataFile.isEmpty() && !m_openScheduled && !m_unloaded) {
+    m_openScheduled = true;
+    QTimer::singleShot(0, this, &frmEdit::takePendingFile);
+  }
 }
 
 bool frmEdit::repairLogVisible() const { return m_txtRepair->isVisible(); }
 
 void frmEdit::cmdCopy_Click() {
-  CopyEntryTo(ReadInt32(m_txtCopyFrom->text()), ReadInt32(m_txtCopyTo->text()));
+  if (!leaveFocusedBox()) return;
+  const int from = ReadInt32(m_txtCopyFrom->text()), to = ReadInt32(m_txtCopyTo->text());
+  // A copy onto the entry on show changes what the page shows: it is drawn again.
+  if (CopyEntryTo(from, to) && to == from) ShowPage();
 }
 
 void frmEdit::cmdDefData_Click() {
+  if (!leaveFocusedBox()) return;
   if (!ApplyDefaultData()) return;
   ShowPage();
   m_strip->setFocus();
 }
 
 void frmEdit::cmdDeleteData_Click() {
+  if (!leaveFocusedBox()) return;
   if (!DeleteEntryData()) return;
   ShowPage();
   m_strip->setFocus();
@@ -1101,7 +1148,8 @@ void frmEdit::timerTick() {
 
 void frmEdit::takePendingFile() {
   m_openScheduled = false;
-  if (m_unloaded || m_opening) return;
+  // During a Check/Repair run the file waits until the run ends.
+  if (m_unloaded || m_opening || m_repairRun) return;
   if (!appState().PendingDataFile.isEmpty())
     cmdOpen_Click();
   else if (editorState().DataFilePath.isEmpty())
@@ -1130,6 +1178,14 @@ bool frmEdit::event(QEvent *e) {
 
 void frmEdit::closeEvent(QCloseEvent *e) {
   if (m_unloaded) return QWidget::closeEvent(e);
+  if (m_walking) {
+    // The walk is on the stack: it is stopped as the "Checking" window's close stops it, and
+    // the window closes once the walk has ended.
+    m_closeAfterWalk = true;
+    if (progressState().Window) progressState().Window->hide();
+    e->ignore();
+    return;
+  }
   if (m_repairRun) {
     // The log's close button ends a run; closing the window ends it the same way first.
     m_txtRepair->hide();
@@ -1157,7 +1213,7 @@ void frmEdit::closeEvent(QCloseEvent *e) {
 }
 
 bool frmEdit::dragAcceptable(const QMimeData *data) const {
-  if (!data || !data->hasUrls()) return false;
+  if (!data || !data->hasUrls() || m_opening || m_repairRun) return false;
   QStringList paths;
   for (const QUrl &u : data->urls())
     paths << u.toLocalFile();
@@ -1165,7 +1221,7 @@ bool frmEdit::dragAcceptable(const QMimeData *data) const {
 }
 
 void frmEdit::dropFile(const QString &path) {
-  if (m_opening) return;
+  if (m_opening || m_repairRun) return;
   appState().PendingDataFile = path;
   cmdOpen_Click();
   appState().PendingDataFile.clear();

@@ -153,6 +153,7 @@ private:
   void setAllButtonsEnabled(bool on);
   void finishCheckRepair();
   void takePendingFile();
+  bool leaveFocusedBox();
   bool dragAcceptable(const QMimeData *data) const;
   void commentsChanged();
   void descriptionChanged();
@@ -205,6 +206,9 @@ private:
   bool m_repairShowing = false;
   bool m_repairRun = false;
   bool m_repairChangedBefore = false;
+  bool m_walking = false;        // the Check/Repair walk is on the stack
+  bool m_closeAfterWalk = false; // the window was closed during the walk
+  bool m_rescaleShown = false;
   int m_repairTab = 0;
   QString m_focusDescription, m_focusCommentsRtf;
   bool m_openScheduled = false;

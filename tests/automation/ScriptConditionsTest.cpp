@@ -86,6 +86,14 @@ TEST_F(ScriptConditions, VariableTestsAreNumericOrTextual) {
       {ScriptValue::dbl(10), "IFNOT VAR N 10", true},
       {ScriptValue::integer(3), "IFEQ VAR N 3", false},
       {ScriptValue::dbl(3), "IF VAR Q 0", false}, // no such name: word 3 itself, read as 0
+      // Values of the expression language: a truth value compares as its number or its text,
+      // a date (no number to the language) by its text.
+      {ScriptValue::boolean(true), "IF VAR N -1", false},
+      {ScriptValue::boolean(true), "IF VAR N True", false},
+      {ScriptValue::boolean(false), "IFLT VAR N 0", true},
+      {ScriptValue::sng(2.5f), "IFGT VAR N 2", false},
+      {ScriptValue::currency(12345), "IF VAR N 1.2345", false},
+      {ScriptValue::date(45351), "IF VAR N 45351", true},
   };
   for (const Case &c : cases) {
     const bool isS = QByteArray(c.line).contains("VAR S");

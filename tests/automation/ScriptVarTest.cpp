@@ -1,7 +1,7 @@
 // VAR in all its forms, the expression evaluator behind it, and SEND.
 #include "ScriptFixture.h"
 
-#include "automation/ScriptExpression.h"
+#include "automation/expression/ScriptExpression.h"
 #include "platform/Pump.h"
 
 #include <cmath>

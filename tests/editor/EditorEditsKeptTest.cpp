@@ -315,3 +315,212 @@ TEST_F(EditsKeptTest, WindowsCharactersAreShownAndWrittenBackAsTheyWere) {
   saveTo(out);
   EXPECT_TRUE(readFile(out).contains("\r\nP000n\"\x80\x9c\"u1\r\n"));
 }
+
+// A button's shortcut presses it while the focus is still in the value box: the typed value is
+// checked and stored first, as leaving the box would; a value out of its limits keeps the user
+// in the box and the button does nothing.
+TEST_F(EditsKeptTest, ButtonShortcutsTakeTheValueTypedInTheFocusedBox) {
+  enum Button { Save, Export, Repair, New, Page, Copy };
+  const struct {
+    Button button;
+    const char *name;
+  } cases[] = {{Save, "Save"}, {Export, "Export"}, {Repair, "Check/Repair"},
+               {New, "New"},   {Page, "PAGE"},     {Copy, "Copy To"}};
+  const QString out = scratch.path() + QStringLiteral("/typed.tav");
+  const QString csv = scratch.path() + QStringLiteral("/typed.csv");
+  {
+    // Out of its limits: the box says so, keeps the user, and the button does nothing.
+    frmEdit &w = openWindow();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.selectTab(2);
+    w.Text1(2)->setFocus();
+    w.Text1(2)->setText(QStringLiteral("9999"));
+    dialogs.fileAnswers.push_back(ScriptedDialogs::accept(out));
+    w.cmdSave_Click();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("Out of range\r\nMin = -500, Max = 1500")});
+    EXPECT_EQ(dialogs.count(DialogCall::Save), 0);
+    EXPECT_EQ(w.Text1(2)->text(), QStringLiteral("1500"));
+    dialogs.fileAnswers.clear();
+    editorState().DataChanged = false;
+    window->close();
+    window.reset();
+  }
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    frmEdit &w = openWindow();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.selectTab(2); // Test Data, entry 1; box 2 is its low limit, -500 to 1500
+    ASSERT_EQ(w.Label1(2)->text(), QStringLiteral("Low limit"));
+    w.Text1(2)->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.Text1(2));
+    w.Text1(2)->setText(QStringLiteral("-33"));
+    const QString stored = QStringLiteral("T001t0n\"Warm up\"l-33h120d600s25r5c1w3");
+    switch (c.button) {
+    case Save:
+      saveTo(out);
+      EXPECT_TRUE(readFile(out).contains(stored.toLatin1()));
+      break;
+    case Export:
+      dialogs.fileAnswers.push_back(ScriptedDialogs::accept(csv));
+      w.cmdExport_Click();
+      EXPECT_TRUE(readFile(csv).contains(",-33,,\"Warm up\""));
+      break;
+    case Repair:
+      dialogs.messageAnswers = {MsgResult::No};
+      w.cmdRepair_Click();
+      w.btnRepairExit_Click();
+      break;
+    case New:
+      dialogs.messageAnswers = {MsgResult::Cancel};
+      w.cmdNew_Click();
+      EXPECT_EQ(dialogs.messages(),
+                QStringList{QStringLiteral("Do you want to save your changes first?")});
+      break;
+    case Page:
+      w.cmdPage_Click(); // no second page: the click only stores
+      break;
+    case Copy:
+      w.txtCopyTo()->setText(QStringLiteral("2"));
+      dialogs.messageAnswers = {MsgResult::Yes};
+      w.cmdCopy_Click();
+      EXPECT_EQ(tab(2).Entries[2], QStringLiteral("T002t0n\"*arm up\"l-33h120d600s25r5c1w3"));
+      break;
+    }
+    EXPECT_EQ(tab(2).Entries[1], stored);
+    EXPECT_EQ(editorState().DataChanged, c.button != Save);
+    dialogs.fileAnswers.clear();
+    editorState().DataChanged = false;
+    window->close();
+    window.reset();
+  }
+}
+
+// Copy To onto the entry on show draws the page again, so the copy's marked ID text is what the
+// next store keeps.
+TEST_F(EditsKeptTest, CopyOntoTheShownEntryRedrawsIt) {
+  frmEdit &w = openWindow();
+  w.selectTab(2);
+  w.txtCopyTo()->setText(QStringLiteral("1"));
+  dialogs.messageAnswers = {MsgResult::Yes};
+  w.cmdCopy_Click();
+  EXPECT_EQ(w.Text1(1)->text(), QStringLiteral("\"*arm up\""));
+  w.openValueEditor(2);
+  w.Text1(2)->setText(QStringLiteral("-7"));
+  w.leaveBox(2);
+  EXPECT_EQ(tab(2).Entries[1], QStringLiteral("T001t0n\"*arm up\"l-7h120d600s25r5c1w3"));
+}
+
+// Closing the window while the walk runs stops the walk, ends the run and closes the window the
+// ordinary way; no entry changes on the way.
+TEST_F(EditsKeptTest, ClosingTheWindowDuringTheWalk) {
+  frmEdit &w = openWindow();
+  w.selectTab(3);
+  auto *timer = new QTimer(&w);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
+    if (!editorState().CheckRepairMode || editorState().ShownTab != 2) return;
+    timer->stop();
+    window->close();
+  });
+  timer->start();
+  w.cmdRepair_Click();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(w.txtRepair()->isVisibleTo(&w)); // no log left over a closed window
+  EXPECT_FALSE(appState().ChildFormOpen);
+  EXPECT_FALSE(editorState().CheckRepairMode);
+  EXPECT_EQ(tab(3).Entries[1], QStringLiteral("C001n\"Inlet\"y0f50q0j1"));
+  EXPECT_EQ(tab(2).Entries[1], QStringLiteral("T001t0n\"Warm up\"l-20h120d600s25r5c1w3"));
+  EXPECT_TRUE(dialogs.messages().isEmpty()); // nothing was changed, so nothing is asked
+}
+
+// A file dropped while Check/Repair runs is not opened into the run.
+TEST_F(EditsKeptTest, NoOpenDuringCheckRepair) {
+  frmEdit &w = openWindow();
+  const QString other =
+      writeFile(QStringLiteral("other.tav"), readFile(editorFixture("recorder.tav")));
+  w.cmdRepair_Click();
+  w.dropFile(other);
+  EXPECT_TRUE(w.windowTitle().endsWith(QLatin1String("recorder.tav")));
+  EXPECT_TRUE(editorState().CheckRepairMode);
+  w.btnRepairExit_Click();
+  EXPECT_FALSE(editorState().CheckRepairMode);
+}
+
+// Data lines before the instrument line belong to the template that line brings, not to the
+// template of the file opened before.
+TEST_F(EditsKeptTest, LinesBeforeTheInstrumentLineGoToTheFilesTemplate) {
+  frmEdit &w = openWindow();
+  QFile in(editorFixture("recorder.ini"));
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  QString text = QString::fromLatin1(in.readAll());
+  text.replace(QStringLiteral("Test Data=T,Yes"), QStringLiteral("Test Data=C,Yes"));
+  text.replace(QStringLiteral("Channels=C,Yes"), QStringLiteral("Channels=K,Yes"));
+  templatePath = writeFile(QStringLiteral("swapped.ini"), text.toLatin1());
+  const QString file = writeFile(
+      QStringLiteral("early.tav"),
+      crlfLines({"C001t0n\"Warm up\"l-20h120d600s25r5c1w3", "K001n\"Inlet\"y0f50q0j1",
+                 "I000a\"DL-40\"b2.10c4v\"1.3\"s1234", "K002n\"Outlet\"y1f3q1j2"}));
+  appState().PendingDataFile = file;
+  w.cmdOpen_Click();
+  EXPECT_TRUE(editorState().RepairLog.isEmpty()) << editorState().RepairLog.toStdString();
+  EXPECT_EQ(tab(2).Entries[1], QStringLiteral("C001t0n\"Warm up\"l-20h120d600s25r5c1w3"));
+  EXPECT_EQ(tab(3).Entries[1], QStringLiteral("K001n\"Inlet\"y0f50q0j1"));
+  w.selectTab(3);
+  w.selectTab(2);
+  w.selectTab(0);
+  const QString out = scratch.path() + QStringLiteral("/early-saved.tav");
+  editorState().DataChanged = true;
+  saveTo(out);
+  EXPECT_EQ(dataLinesOf(readFile(out)),
+            (QStringList{"I000a\"DL-40\"b2.10c4v\"1.3\"s1234",
+                         "C001t0n\"Warm up\"l-20h120d600s25r5c1w3", "K001n\"Inlet\"y0f50q0j1",
+                         "K002n\"Outlet\"y1f3q1j2"}));
+}
+
+// The rescaling pumps events with another tab's parameters loaded: the window takes no clicks
+// until it has finished.
+TEST_F(EditsKeptTest, RescalingTakesNoClicks) {
+  QFile in(editorFixture("recorder.ini"));
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  QString text = QString::fromLatin1(in.readAll());
+  text.replace(QStringLiteral("MaxTest=6"), QStringLiteral("MaxTest=60"));
+  templatePath = writeFile(QStringLiteral("sixty.ini"), text.toLatin1());
+  frmEdit &w = openWindow();
+  w.selectTab(1);
+  bool sawBar = false, stripEnabledMeanwhile = false, saveEnabledMeanwhile = false;
+  auto *timer = new QTimer(&w);
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [&] {
+    if (!w.findChild<QWidget *>(QStringLiteral("ProgressBar1"))->isVisible()) return;
+    sawBar = true;
+    stripEnabledMeanwhile = stripEnabledMeanwhile || w.SSTab1()->isEnabled();
+    saveEnabledMeanwhile = saveEnabledMeanwhile || w.button("cmdSave")->isEnabled();
+  });
+  timer->start();
+  w.openValueEditor(0); // the temperature units
+  w.pickListRow(2);     // Kelvin: every Test Data entry is converted
+  timer->stop();
+  ASSERT_TRUE(sawBar);
+  EXPECT_FALSE(stripEnabledMeanwhile);
+  EXPECT_FALSE(saveEnabledMeanwhile);
+  EXPECT_TRUE(w.SSTab1()->isEnabled());
+  EXPECT_TRUE(w.button("cmdSave")->isEnabled());
+  EXPECT_TRUE(tab(2).Entries[1].contains(QStringLiteral("s298.15")));
+}
+
+// The entry on show before the walk is drawn again after its tab was walked; an empty one has no
+// values to fix, so the log reports none for it.
+TEST_F(EditsKeptTest, CheckRepairReportsNoFixesForAnEmptyEntry) {
+  frmEdit &w = openWindow();
+  w.selectTab(2);
+  w.txtCopyFrom()->setText(QStringLiteral("4"));
+  ASSERT_EQ(w.pageCaption()->text(), QStringLiteral("NO DATA.  Set Default Data to use."));
+  w.cmdRepair_Click();
+  EXPECT_FALSE(w.txtRepair()->toPlainText().contains(QStringLiteral(" 004:")))
+      << w.txtRepair()->toPlainText().toStdString();
+  w.btnRepairExit_Click();
+  EXPECT_TRUE(tab(2).Entries[4].isEmpty());
+}

@@ -66,3 +66,38 @@ TEST(RtfText, PlainTextAndForeignSources) {
                 doc);
   EXPECT_EQ(doc.toPlainText(), QStringLiteral("caf\u00e9 on\n\u20AC"));
 }
+
+// What the writer cannot write back is not read either, so a source read, written and read
+// again gives the same document: control characters in the text, tabs in a font's name, and
+// a font name with characters outside ASCII.
+TEST(RtfText, ReadWriteReadGivesTheSameDocument) {
+  const struct {
+    const char *name;
+    QString source, plain;
+  } cases[] = {
+      {"control characters", QStringLiteral("{\\rtf1 a\x19 b\\'01c\\u7?d\\par}"), QStringLiteral("a bcd")},
+      {"plain text with controls", QStringLiteral("one\x15\ntwo\r\n"), QStringLiteral("one\ntwo")},
+      {"font names", QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Caf\\'e9\tSans;}}\\f0 x\\par}"), QStringLiteral("x")},
+  };
+  for (const auto &c : cases) {
+    QTextDocument first;
+    first.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    RtfToDocument(c.source, first);
+    EXPECT_EQ(first.toPlainText(), c.plain) << c.name;
+    if (QLatin1String(c.name) == QLatin1String("font names"))
+      EXPECT_EQ(first.begin().begin().fragment().charFormat().fontFamilies().toStringList(),
+                QStringList{QStringLiteral("Caf\u00e9Sans")});
+    const QString written = DocumentToRtf(first);
+    for (const QChar ch : written)
+      EXPECT_LT(ch.unicode(), 128) << c.name;
+    QTextDocument second;
+    second.setDefaultFont(first.defaultFont());
+    RtfToDocument(written, second);
+    EXPECT_EQ(second.toPlainText(), first.toPlainText()) << c.name;
+    auto families = [](const QTextDocument &d) {
+      return d.begin().begin().fragment().charFormat().font().resolve(d.defaultFont()).family();
+    };
+    EXPECT_EQ(families(second), families(first)) << c.name;
+    EXPECT_EQ(DocumentToRtf(second), written) << c.name;
+  }
+}

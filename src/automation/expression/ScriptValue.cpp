@@ -1,5 +1,7 @@
-#include "automation/ScriptValue.h"
+#include "automation/expression/ScriptValue.h"
 
+#include "automation/expression/ScriptConvert.h"
+#include "automation/expression/ScriptLocale.h"
 #include "platform/Numbers.h"
 
 #include <cmath>
@@ -10,6 +12,24 @@ ScriptValue ScriptValue::whole(double v) {
   if (v >= -32768 && v <= 32767) return integer(qint16(v));
   if (v >= -2147483648.0 && v <= 2147483647.0) return lng(qint32(v));
   return dbl(v);
+}
+
+double ScriptValue::number() const {
+  switch (type) {
+  case Type::Boolean:
+  case Type::Byte:
+  case Type::Integer:
+  case Type::Long:
+    return i;
+  case Type::Single:
+  case Type::Double:
+  case Type::Date:
+    return d;
+  case Type::Currency:
+    return double(cy) / 10000.0;
+  default:
+    return 0;
+  }
 }
 
 bool ParseNumericText(const QString &text, QChar localeDecimal, double *value) {
@@ -38,7 +58,8 @@ bool ParseNumericText(const QString &text, QChar localeDecimal, double *value) {
     ++i;
     if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) norm += t[i++];
     int expDigits = 0;
-    for (; i < n && t[i].isDigit() && t[i].unicode() < 128; ++i, ++expDigits) norm += t[i];
+    for (; i < n && t[i].isDigit() && t[i].unicode() < 128; ++i, ++expDigits)
+      norm += t[i];
     if (expDigits == 0) return false;
   }
   if (i != n) return false;
@@ -49,63 +70,86 @@ bool ParseNumericText(const QString &text, QChar localeDecimal, double *value) {
   return true;
 }
 
-QString GeneralNumberText(double v, QChar localeDecimal) {
+QString GeneralNumberText(double v, QChar localeDecimal, int significant) {
   if (v == 0) return QStringLiteral("0");
-  QString s = QString::number(v, 'g', 15);
+  QString s = QString::number(v, 'g', significant);
   const int e = int(s.indexOf(QLatin1Char('e')));
   if (e >= 0) {
     // "1e+20" -> "1E+20", "1e-05" -> "1E-05".
     QString mant = s.left(e), exp = s.mid(e + 1);
     const QChar sign = exp.isEmpty() ? QLatin1Char('+') : exp[0];
     QString digits = (sign == QLatin1Char('+') || sign == QLatin1Char('-')) ? exp.mid(1) : exp;
-    while (digits.size() < 2) digits.prepend(QLatin1Char('0'));
-    s = mant + QLatin1Char('E') + (sign == QLatin1Char('-') ? QLatin1Char('-') : QLatin1Char('+')) + digits;
+    while (digits.size() < 2)
+      digits.prepend(QLatin1Char('0'));
+    s = mant + QLatin1Char('E') + (sign == QLatin1Char('-') ? QLatin1Char('-') : QLatin1Char('+')) +
+        digits;
   }
   if (localeDecimal != QLatin1Char('.')) s.replace(QLatin1Char('.'), localeDecimal);
   return s;
 }
 
 bool ScriptValue::isNumeric(QChar localeDecimal) const {
-  if (type == Type::String) return ParseNumericText(s, localeDecimal);
-  return true;
+  switch (type) {
+  case Type::String:
+    return ParseNumericText(s, localeDecimal);
+  case Type::Date:
+  case Type::Null:
+  case Type::Array:
+  case Type::Nothing:
+  case Type::Missing:
+    return false;
+  default:
+    return true;
+  }
 }
 
 double ScriptValue::toDouble(QChar localeDecimal) const {
-  switch (type) {
-  case Type::Empty:
-    return 0;
-  case Type::Integer:
-  case Type::Long:
-  case Type::Boolean:
-    return i;
-  case Type::Double:
-    return d;
-  case Type::String: {
-    double v = 0;
-    if (ParseNumericText(s, localeDecimal, &v)) return v;
-    QString t = s;
-    if (localeDecimal != QLatin1Char('.')) t.replace(localeDecimal, QLatin1Char('.'));
-    return ReadLeadingNumber(t);
-  }
-  }
-  return 0;
+  if (type != Type::String) return number();
+  double v = 0;
+  if (ParseNumericText(s, localeDecimal, &v)) return v;
+  QString t = s;
+  if (localeDecimal != QLatin1Char('.')) t.replace(localeDecimal, QLatin1Char('.'));
+  return ReadLeadingNumber(t);
 }
 
 QString ScriptValue::toText(QChar localeDecimal) const {
   switch (type) {
   case Type::Empty:
+  case Type::Array:
+  case Type::Missing:
     return {};
+  case Type::Byte:
   case Type::Integer:
   case Type::Long:
     return QString::number(i);
-  case Type::Boolean:
-    return i ? QStringLiteral("True") : QStringLiteral("False");
   case Type::Double:
     return GeneralNumberText(d, localeDecimal);
   case Type::String:
     return s;
+  default:
+    return toText(ScriptLocale::system(localeDecimal));
   }
-  return {};
+}
+
+QString ScriptValue::toText(const ScriptLocale &locale) const {
+  switch (type) {
+  case Type::Null:
+    return QStringLiteral("Null");
+  case Type::Nothing:
+    return QStringLiteral("Nothing");
+  case Type::Boolean:
+    return i ? QStringLiteral("True") : QStringLiteral("False");
+  case Type::Single:
+    return GeneralNumberText(d, locale.decimal, 7);
+  case Type::Double:
+    return GeneralNumberText(d, locale.decimal);
+  case Type::Currency:
+    return script::currencyText(cy, locale.decimal);
+  case Type::Date:
+    return script::dateText(d, locale);
+  default:
+    return toText(locale.decimal);
+  }
 }
 
 } // namespace zerl
