@@ -367,6 +367,8 @@ TEST(InstrumentFile, ReportsBadDescriptions) {
       {"bus-id = 3\n", "no identity"},
       {"identity = a\"X\"\nentry = nohead\n", "entry needs a head"},
       {"identity = a\"X\"\nbaud = fast\n", "baud is not a number"},
+      {"identity = a\"X\"\nresult-every = 0 x\n", "result-every N TEXT"},
+      {"identity = a\"X\"\nresult-every = 3\n", "result-every N TEXT"},
   };
   for (const Case &k : cases) {
     const QString path = QDir::temp().filePath(QStringLiteral("zerl-sim-bad.zsim"));
@@ -379,4 +381,30 @@ TEST(InstrumentFile, ReportsBadDescriptions) {
     EXPECT_TRUE(error.contains(QLatin1String(k.message))) << error.toStdString();
     QFile::remove(path);
   }
+}
+
+TEST(InstrumentFile, LoggerKeysMakeResultsAndARecordStore) {
+  QString error;
+  auto inst = Instrument::load(kInstruments + "demo-zt670.zsim", &error);
+  ASSERT_TRUE(inst) << error.toStdString();
+  auto ask = [&](const char *text, char terminator = ENQ) {
+    Request r;
+    r.text = text;
+    r.terminator = terminator;
+    const Reply a = inst->answer(r);
+    return a.kind == Reply::Kind::Nak ? QByteArray("NAK") : a.text;
+  };
+  // Every third status query leaves a numbered result until it is read and acknowledged.
+  EXPECT_EQ(ask("M000"), QByteArray("r4.2s1"));
+  EXPECT_EQ(ask("M001"), QByteArray("r4.2s1"));
+  EXPECT_EQ(ask("M000"), QByteArray("r4.2s1d1"));
+  EXPECT_EQ(ask("L001"), QByteArray("n1r4.2t-18.5"));
+  EXPECT_EQ(ask("L000"), QByteArray("a0"));
+  EXPECT_EQ(ask("M000"), QByteArray("r4.2s1"));
+  ask("M000");
+  ask("M000");
+  EXPECT_EQ(ask("L001"), QByteArray("n2r4.2t-18.5"));
+
+  EXPECT_EQ(ask("M007"), QByteArray("a0DLb1c3.5d5e1f1"));
+  EXPECT_EQ(ask("U001"), QByteArray("1,2026-12-31 08:00,4.1,-18.2"));
 }

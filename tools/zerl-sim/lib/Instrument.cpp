@@ -226,6 +226,24 @@ std::optional<Instrument> Instrument::load(const QString &path, QString *error) 
       ValidationRule r{w[0] == "*" ? QByteArray() : w[0], w[1][0], w[2].toDouble(&ok1), w[3].toDouble(&ok2)};
       if (!ok1 || !ok2) return fail(QStringLiteral("line %1: rule limits must be numbers").arg(n));
       inst.rules.append(r);
+    } else if (key == "pending-result") {
+      inst.pendingResults.append(decodeEscapes(QString::fromLatin1(value)));
+    } else if (key == "result-every") {
+      // "N TEXT": one more pending result every N status queries.
+      const int sp = value.indexOf(' ');
+      bool ok = false;
+      const int every = value.left(sp < 0 ? value.size() : sp).toInt(&ok);
+      if (!ok || every < 1 || sp < 0)
+        return fail(QStringLiteral("line %1: result-every N TEXT, N 1 or more").arg(n));
+      inst.resultEvery = every;
+      inst.resultText = decodeEscapes(QString::fromLatin1(value.mid(sp + 1)));
+    } else if (key == "record-store") {
+      inst.recordStore.present = yes;
+    } else if (key == "record") {
+      inst.recordStore.present = true;
+      inst.recordStore.records.append(decodeEscapes(QString::fromLatin1(value)));
+    } else if (key == "record-percent") {
+      inst.recordStore.percent = value;
     } else if (key == "panel") {
       if (value == "64x") inst.panel.kind = FrontPanel::Kind::P64x;
       else if (value == "62x") inst.panel.kind = FrontPanel::Kind::P62x;

@@ -72,6 +72,12 @@ public:
   // the status queries "M000" and "M001" answer their stored text + "d1"; "L001" answers the
   // first pending result and "L000" acknowledges it (drops it).
   QList<QByteArray> pendingResults;
+  // A test cycle that keeps running: every `resultEvery`-th status query ("M000"/"M001") leaves
+  // one more pending result, `resultText` with "{n}" replaced by a running number. 0: never.
+  int resultEvery = 0;
+  QByteArray resultText;
+  int statusQueries = 0;
+  int resultsMade = 0;
 
   // The instrument's own record store, served when `present`: "M007" status (and a fresh read
   // from the first record), "U001" the next record (NAK after the last), "M008" recount,

@@ -20,6 +20,23 @@ public:
   }
 };
 
+// Makes the results of a running test cycle; answers nothing itself.
+class ResultMaker : public CommandHandler {
+public:
+  std::optional<Reply> handle(Instrument &inst, const Request &req) override {
+    if (inst.resultEvery <= 0 || !req.isQuery() || (req.text != "M000" && req.text != "M001"))
+      return std::nullopt;
+    // A bounded backlog: nobody may be collecting the results.
+    constexpr int kMaxPending = 100;
+    if (++inst.statusQueries % inst.resultEvery == 0 && inst.pendingResults.size() < kMaxPending) {
+      QByteArray r = inst.resultText;
+      r.replace("{n}", QByteArray::number(++inst.resultsMade));
+      inst.pendingResults.append(r);
+    }
+    return std::nullopt;
+  }
+};
+
 class RecordStoreHandler : public CommandHandler {
 public:
   std::optional<Reply> handle(Instrument &inst, const Request &req) override {
@@ -56,6 +73,7 @@ public:
 void addLoggerHandlers(Instrument &inst) {
   inst.addHandler(std::make_shared<ResultHandler>());
   inst.addHandler(std::make_shared<RecordStoreHandler>());
+  inst.addHandler(std::make_shared<ResultMaker>());
 }
 
 } // namespace zerlsim
