@@ -1,9 +1,11 @@
 #include "platform/ShellRoutines.h"
 
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <memory>
 
 namespace zerl {
 
@@ -53,19 +55,26 @@ bool RunAndWait(const QString &commandLine) {
 
 bool RunAndWait(const QString &program, const QStringList &arguments) {
   if (program.isEmpty()) return false;
-  QProcess process;
+  auto process = std::make_unique<QProcess>();
   // Nobody reads the child's output: send it nowhere, so no pipe can fill and stall it.
-  process.setStandardOutputFile(QProcess::nullDevice());
-  process.setStandardErrorFile(QProcess::nullDevice());
-  process.setStandardInputFile(QProcess::nullDevice());
-  process.start(program, arguments);
-  pumpUntil([&] { return process.state() != QProcess::Starting; }, 10000);
-  if (process.state() != QProcess::Running && process.error() == QProcess::FailedToStart)
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->start(program, arguments);
+  pumpUntil([&] { return process->state() != QProcess::Starting; }, 10000);
+  if (process->state() != QProcess::Running && process->error() == QProcess::FailedToStart)
     return false;
   // Events keep flowing while the child runs, so the caller's windows stay responsive.
-  while (process.state() != QProcess::NotRunning)
-    pumpUntil([&] { return process.state() == QProcess::NotRunning; }, 50);
-  return process.error() != QProcess::FailedToStart;
+  while (process->state() != QProcess::NotRunning) {
+    if (QuitRequested()) {
+      // This program is ending: it waits no longer. The other program is the user's and goes
+      // on (its object is let go, so that nothing kills it).
+      (void)process.release();
+      return false;
+    }
+    pumpUntil([&] { return process->state() == QProcess::NotRunning; }, 50);
+  }
+  return process->error() != QProcess::FailedToStart;
 }
 
 bool OpenWebPage(const QString &address) {

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
 #include "platform/QuitRequest.h"
+#include "platform/ShellRoutines.h"
 #include "ScriptedDialogs.h"
 
 #include <QElapsedTimer>
@@ -28,6 +29,8 @@ TEST(QuitRequest, EndsEveryKindOfWaitAtOnce) {
       {"wait with a long limit", [] { pumpUntil([] { return false; }, 20000); }},
       {"pumped pause", [] { pumpFor(20000); }},
       {"plain sleep", [] { SleepMs(20000); }},
+      // The other program goes on by itself; only the wait for it ends.
+      {"waiting for another program", [] { RunAndWait(QStringLiteral("sleep"), {QStringLiteral("5")}); }},
   };
   for (const WaitCase &c : cases) {
     resetQuitRequest();

@@ -10,12 +10,14 @@
 #include "platform/Colors.h"
 #include "platform/ComMap.h"
 #include "platform/Pump.h"
+#include "platform/ShellRoutines.h"
 #include "setup/SetCommsLogic.h"
 #include "setup/frmPortManager.h"
 #include "setup/frmSetComms.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -81,5 +83,14 @@ TEST(AdapterWatch, PluggedAdaptersAreNumberedAndShownGreenPulledOnesRed) {
   ASSERT_TRUE(shows("COM1", kBgrGreen));
   EXPECT_EQ(ComPortMap().size(), 2);
   EXPECT_TRUE(boxes.calls.isEmpty());
+
+  // From the keyboard, Space on the indicator does what the double-click does.
+  int opened = 0;
+  shellHooks().deviceManager = [&] { ++opened; };
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(indicator, &space);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(indicator->text(), "");
+  resetShellHooks();
   d.hide();
 }

@@ -1,0 +1,76 @@
+// The expression evaluator of script VAR lines: any text, read in one of three regional forms,
+// on a fixed clock and a seeded generator. It must end (no hang, nesting capped), give either a
+// value or a numbered error with its text, keep texts and arrays within their bounds, and give
+// the same answer twice.
+#include "FuzzSupport.h"
+
+#include "automation/expression/ScriptConvert.h"
+#include "automation/expression/ScriptError.h"
+#include "automation/expression/ScriptExpression.h"
+
+using namespace zerl;
+
+namespace {
+
+QDateTime fixedNow() { return QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 990)); }
+
+const ScriptLocale &localeFor(size_t size) {
+  static const ScriptLocale locales[] = {
+      ScriptLocale::english(),
+      ScriptLocale::fromQLocale(QLocale(QLocale::German, QLocale::Germany)),
+      ScriptLocale::fromQLocale(QLocale(QLocale::French, QLocale::France)),
+  };
+  return locales[size % 3];
+}
+
+struct Outcome {
+  bool ok = false;
+  QString text;
+  int number = 0;
+};
+
+Outcome evaluate(const QString &expr, const ScriptLocale &locale) {
+  ScriptRandom random(12345);
+  ScriptExpression e(locale, fixedNow, &random);
+  const std::optional<ScriptValue> v = e.Eval(expr);
+  Outcome o;
+  if (!v) {
+    o.number = e.errorNumber();
+    o.text = e.error();
+    FUZZ_CHECK(o.number > 0);
+    FUZZ_CHECK(o.text.startsWith(ScriptErrorText(o.number)));
+    return o;
+  }
+  o.ok = true;
+  FUZZ_CHECK(v->type != ScriptValue::Type::Missing);
+  if (v->isText()) FUZZ_CHECK(v->s.size() <= script::kMaxTextLength);
+  if (v->isArray()) {
+    FUZZ_CHECK(v->items && qsizetype(v->items->size()) <= script::kMaxArrayLength);
+    for (const ScriptValue &item : *v->items) FUZZ_CHECK(item.type != ScriptValue::Type::Missing);
+  }
+  o.text = v->toText(locale);
+  o.number = int(v->type);
+  return o;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz::init();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const QString expr = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+  const ScriptLocale &locale = localeFor(size);
+  const Outcome first = evaluate(expr, locale);
+  const Outcome again = evaluate(expr, locale);
+  FUZZ_CHECK(first.ok == again.ok && first.number == again.number && first.text == again.text);
+  // However deep the input nests, inside brackets past the limit it is refused, not followed.
+  if (size < 512) {
+    const int deep = ScriptExpression::kMaxNesting + 1;
+    const Outcome nested = evaluate(QString(deep, QLatin1Char('(')) + expr + QString(deep, QLatin1Char(')')), locale);
+    FUZZ_CHECK(!nested.ok && nested.number == ScriptError::OutOfStackSpace);
+  }
+  return 0;
+}
