@@ -423,8 +423,9 @@ void runExchange(qint16 &device) {
     // timer stopped by some handler inside the wait counts as the time-out it stands for. Each
     // character restarts the timer, so a line that never stops sending is cut off after a
     // fixed number of time-outs.
-    pumpUntil([&s, &timer, port] { return s.RxComplete || !timer.isActive() || (port && port->Lost()); },
-              commsTimeout() * kReplyWaitFactor);
+    pumpUntil(
+        [&s, &timer, port] { return s.RxComplete || !timer.isActive() || (port && port->Lost()); },
+        commsTimeout() * kReplyWaitFactor);
     // A refused exchange started inside the wait may have put its command here.
     s.CommandText = QString::fromLatin1(frame);
     if (QuitRequested()) {
