@@ -379,6 +379,7 @@ void frm62xEmu::sendDroppedFile() {
   const QString path = m_dropPath;
   m_dropPath.clear();
   if (m_unloaded) return;
+  m_tmrComms.stop(); // a recovery during that tick may have started it again
   const QPointer<frm62xEmu> self(this);
   CloseDevice(CurrentDevice());
   m_lcdImage = PaintLcd62x(QString(), QString());

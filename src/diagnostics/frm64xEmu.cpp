@@ -449,6 +449,7 @@ void frm64xEmu::sendDroppedFile() {
   const QString path = m_dropPath;
   m_dropPath.clear();
   if (m_unloaded) return;
+  m_tmrComms.stop(); // a recovery during that tick may have started it again
   const QPointer<frm64xEmu> self(this);
   CloseDevice(CurrentDevice());
   m_lcdImage = QImage(m_picLCD->size(), QImage::Format_RGB32);
