@@ -339,6 +339,8 @@ TEST(ScriptLanguage, ConversionAndInspection) {
            "String:TrueTrueFalseFalseTrue"},
           {R"(IsEmpty(Empty) & IsEmpty("") & IsArray(Array()) & IsArray("a"))",
            "String:TrueFalseTrueFalse"},
+          {R"(IsObject(Nothing) & IsObject(1))", "String:TrueFalse"},
+          {R"(RGB(255, 128, 300))", "Long:16744703"},
       });
 }
 
