@@ -410,8 +410,9 @@ void ZerlTransact(qint16 &device) {
 
     // Wait, blocked in the event loop, until the reply is complete or CommsTimer ticks. A
     // timer stopped by some handler inside the wait counts as the time-out it stands for.
-    pumpUntil([&s, &timer, port] { return s.RxComplete || !timer.isActive() || (port && port->Lost()); },
-              -1);
+    pumpUntil(
+        [&s, &timer, port] { return s.RxComplete || !timer.isActive() || (port && port->Lost()); },
+        -1);
     if (QuitRequested()) {
       // Cut short by the end of the program: no retry, no reconnect, no late reply awaited.
       timer.stop();

@@ -416,7 +416,8 @@ int frmTerminal::PortErrorPrompt(int number, const QString &description) {
   if (number == comPortInvalid) {
     QString text = QStringLiteral("The selected Port") + QString::number(m_comm.CommPort()) +
                    QStringLiteral(" is unavailable");
-    if (!m_comm.OpenFailureDetail().isEmpty()) text += QLatin1Char('\r') + m_comm.OpenFailureDetail();
+    if (!m_comm.OpenFailureDetail().isEmpty())
+      text += QLatin1Char('\r') + m_comm.OpenFailureDetail();
     const MsgResult r = MsgBox(text, MsgButtons::RetryCancel, MsgIcon::Critical);
     if (r == MsgResult::Retry) {
       cmdSettings_Click();

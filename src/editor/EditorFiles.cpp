@@ -226,7 +226,13 @@ std::optional<MsgResult> AskSaveChanges(int mode) {
   const MsgButtons buttons = (mode == 2 || mode == 3) ? MsgButtons::YesNo : MsgButtons::YesNoCancel;
   const MsgResult r =
       MsgBox(QStringLiteral("Do you want to save your changes first?"), buttons, MsgIcon::Question);
-  if (r == MsgResult::Yes) SaveDataFile();
+  if (r == MsgResult::Yes) {
+    bool failed = false;
+    SaveDataFile(&failed);
+    // The user asked for the edits to be kept and the file could not take them: the operation
+    // that asked does not go on to drop them.
+    if (failed && buttons == MsgButtons::YesNoCancel) return MsgResult::Cancel;
+  }
   return r;
 }
 
@@ -430,8 +436,9 @@ bool WriteDataFile(const QString &path, QString *error) {
   return true;
 }
 
-bool SaveDataFile() {
+bool SaveDataFile(bool *writeFailed) {
   EditorState &st = editorState();
+  if (writeFailed) *writeFailed = false;
   if (st.TemplateInvalid) {
     MsgBox(QStringLiteral("No data to save"), MsgButtons::Ok, MsgIcon::Exclamation);
     return false;
@@ -451,6 +458,7 @@ bool SaveDataFile() {
   SetEditorCaption(res.path);
   QString error;
   if (!WriteDataFile(res.path, &error)) {
+    if (writeFailed) *writeFailed = true;
     MsgBox(QStringLiteral("Could not save ") + res.path + kCrLf + error, MsgButtons::Ok,
            MsgIcon::Critical);
     return false;

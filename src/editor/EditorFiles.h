@@ -32,7 +32,8 @@ QString BuildInfoLine();
 void StoreShownPage();
 
 // The save question when data changed; nothing (no question) when they did not. mode 2 and 3
-// (the session ends) offer only Yes and No. Yes saves first.
+// (the session ends) offer only Yes and No. Yes saves first; when that save cannot write the
+// file the answer becomes Cancel (except at a session's end), so the edits are not dropped.
 std::optional<MsgResult> AskSaveChanges(int mode);
 
 // Open: the pending file, or the file chosen in the open dialog.
@@ -40,8 +41,9 @@ void OpenDataFile();
 // Reads a data file into the editor (the template program is run for its instrument line).
 void OpenDataFileAt(const QString &path);
 void NewDataFile();
-// False when nothing was written (no template, dialog cancelled, write failed).
-bool SaveDataFile();
+// False when nothing was written (no template, dialog cancelled, write failed). writeFailed,
+// when given, tells a file that could not be written from a save the user did not go through.
+bool SaveDataFile(bool *writeFailed = nullptr);
 // Writes the data file to a path; the old file stays whole when writing fails. The completed
 // instrument line replaces InstrumentLine.
 bool WriteDataFile(const QString &path, QString *error);

@@ -950,8 +950,12 @@ bool frmEdit::leaveFocusedBox() {
 }
 
 void frmEdit::cmdNew_Click() {
-  if (!leaveFocusedBox()) return;
+  // New waits for the template program with events flowing: no Open (a drop, a handed-over
+  // file) may run inside it and have its file's name kept for New's data.
+  if (m_opening || m_repairRun || !leaveFocusedBox()) return;
+  m_opening = true;
   NewDataFile();
+  m_opening = false;
 }
 
 void frmEdit::cmdOpen_Click() {

@@ -125,7 +125,9 @@ TEST_F(EditsKeptTest, FailedSecondOpenLeavesNoTemplateToSaveWith) {
     w.cmdRepair_Click();
     EXPECT_EQ(dialogs.count(DialogCall::Save), 0);
     EXPECT_FALSE(w.repairLogVisible());
-    if (c.failure != FileMissing) EXPECT_EQ(readFile(second), secondBytes);
+    if (c.failure != FileMissing) {
+      EXPECT_EQ(readFile(second), secondBytes);
+    }
     EXPECT_EQ(readFile(editorFixture("recorder.tav")), firstBytes);
 
     // A good Open afterwards is whole again.
@@ -523,4 +525,60 @@ TEST_F(EditsKeptTest, CheckRepairReportsNoFixesForAnEmptyEntry) {
       << w.txtRepair()->toPlainText().toStdString();
   w.btnRepairExit_Click();
   EXPECT_TRUE(tab(2).Entries[4].isEmpty());
+}
+
+// Yes to the save question, and the file cannot be written: the close or New that asked does
+// not go on to drop the edits. (A cancelled save dialog still lets it go on: the user chose.)
+TEST_F(EditsKeptTest, AFailedSaveAtTheQuestionKeepsTheEdits) {
+  frmEdit &w = openWindow();
+  w.selectTab(1);
+  w.openValueEditor(7);
+  w.Text1(7)->setText(QStringLiteral("12"));
+  w.leaveBox(7);
+  ASSERT_TRUE(editorState().DataChanged);
+  // The longest name a folder takes: the file's temporary twin cannot be made beside it.
+  const QString kept = writeFile(QString(255, QLatin1Char('k')), "old\r\n");
+  const QString edited = QStringLiteral("S000u0a-10b90g1i1m5k12o\"Lab 2\"p1q50");
+
+  dialogs.messageAnswers = {MsgResult::Yes};
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(kept));
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(appState().ChildFormOpen);
+  EXPECT_TRUE(dialogs.messages().last().startsWith(QStringLiteral("Could not save ")));
+
+  dialogs.messageAnswers = {MsgResult::Yes};
+  dialogs.fileAnswers.push_back(ScriptedDialogs::accept(kept));
+  const int runs = int(programRuns.size());
+  w.cmdNew_Click();
+  EXPECT_EQ(programRuns.size(), runs); // New went no further
+  EXPECT_EQ(tab(1).Entries[0], edited);
+  EXPECT_TRUE(editorState().DataChanged);
+  EXPECT_EQ(readFile(kept), QByteArray("old\r\n"));
+
+  // A cancelled save dialog: the user chose not to save, and New goes ahead.
+  dialogs.messageAnswers = {MsgResult::Yes};
+  dialogs.fileAnswers.push_back(FileDialogResult{});
+  w.cmdNew_Click();
+  EXPECT_EQ(programRuns.size(), runs + 1);
+}
+
+// No Open runs while New waits for the template program: the dropped file's name would be kept
+// for New's data, and the next Save would write them over it.
+TEST_F(EditsKeptTest, NoOpenWhileNewWaitsForTheTemplateProgram) {
+  frmEdit &w = openWindow();
+  const QString other =
+      writeFile(QStringLiteral("other.tav"), readFile(editorFixture("recorder.tav")));
+  templateProgramHooks().run = [&](const QString &, const QStringList &args) {
+    programRuns.append(args);
+    w.dropFile(other); // the user drops a file on the window meanwhile
+    setTemplateAnswer("fName", templatePath);
+    setTemplateAnswer("error", QString());
+    return true;
+  };
+  w.cmdNew_Click();
+  EXPECT_EQ(programRuns.size(), 2); // the Open of the window's start, and New's
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Zerl Utility Editor v3.1.27"));
+  EXPECT_EQ(editorState().DataFilePath, editorFixture("recorder.tav"));
+  EXPECT_EQ(tab(1).Entries[0], QStringLiteral("S000u0a-10b90g0i1m0k8o\"Unnamed\"p1q50"));
 }

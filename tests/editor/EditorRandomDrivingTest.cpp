@@ -22,7 +22,12 @@ using namespace zerl::test;
 
 namespace {
 
+// The sanitizer build runs about seven times slower: fewer seeds keep it near 20 s there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultSeeds = 30;
+#else
 constexpr int kDefaultSeeds = 48;
+#endif
 constexpr int kStepsPerSeed = 80;
 
 enum Kind { Typed, Text, Pick, Digits, Picker };

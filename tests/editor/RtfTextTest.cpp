@@ -84,9 +84,10 @@ TEST(RtfText, ReadWriteReadGivesTheSameDocument) {
     first.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
     RtfToDocument(c.source, first);
     EXPECT_EQ(first.toPlainText(), c.plain) << c.name;
-    if (QLatin1String(c.name) == QLatin1String("font names"))
+    if (QLatin1String(c.name) == QLatin1String("font names")) {
       EXPECT_EQ(first.begin().begin().fragment().charFormat().fontFamilies().toStringList(),
                 QStringList{QStringLiteral("Caf\u00e9Sans")});
+    }
     const QString written = DocumentToRtf(first);
     for (const QChar ch : written)
       EXPECT_LT(ch.unicode(), 128) << c.name;
