@@ -35,7 +35,8 @@ done
 
 CXX=${ZERL_FUZZ_CXX:-clang++-14}
 command -v "$CXX" >/dev/null || { echo "fuzz: $CXX not found (scripts/setup.sh installs it)" >&2; exit 1; }
-out=build/fuzz
+# ZERL_FUZZ_BUILD: another build folder (a long run keeps its own binaries while the sources move on).
+out=${ZERL_FUZZ_BUILD:-build/fuzz}
 cmake -S fuzz -B "$out" -G Ninja -DCMAKE_CXX_COMPILER="$CXX" >/dev/null
 jobs_build=$(nproc); [ "$jobs_build" -gt 6 ] && jobs_build=6
 cmake --build "$out" -j "$jobs_build" >/dev/null || cmake --build "$out" -j 1
@@ -56,6 +57,7 @@ fixtures() {
     fuzz_datafile) echo tests/fixtures/files/* tests/fixtures/editor/*.tav tools/zerl-sim/instruments/*.tav ;;
     fuzz_import) echo tests/fixtures/ini/* ;;
     fuzz_template) echo tests/fixtures/editor/*.ini ;;
+    fuzz_statusmon) echo tests/fixtures/editor/*.ini ;;
   esac
 }
 

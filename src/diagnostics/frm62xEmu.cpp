@@ -317,15 +317,13 @@ void frm62xEmu::tmrComms_Timer() {
       m_PollCountdown = 25;
       RemoteExchange(QStringLiteral("M100") + QChar(ENQ));
       if (!self) return;
-      const QString r = commsState().ReplyText;
-      if (GetTaggedValue(r, QLatin1Char('b'), 1).contains(QLatin1String("2x16"))) {
-        m_ScreenValid = true;
-        m_LcdLine1 = StripQuotes(GetTaggedValue(r, QLatin1Char('c'), 1));
-        m_LcdLine2 = StripQuotes(GetTaggedValue(r, QLatin1Char('d'), 1));
-        m_LedState = ReadInt32(GetTaggedValue(r, QLatin1Char('e'), 1));
+      const Lcd62xReply r = ReadLcd62xReply(commsState().ReplyText);
+      m_ScreenValid = r.valid;
+      if (r.valid) {
+        m_LcdLine1 = r.line1;
+        m_LcdLine2 = r.line2;
+        m_LedState = r.leds;
         m_RepaintPending = true;
-      } else {
-        m_ScreenValid = false;
       }
     }
     if (!m_ScreenValid && (!m_LcdLine1.isEmpty() || !m_LcdLine2.isEmpty() || m_LedState != 0)) {

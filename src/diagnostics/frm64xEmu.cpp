@@ -393,13 +393,7 @@ void frm64xEmu::tmrComms_Timer() {
       if (!(H & (1 << (k - 1)))) continue;
       RemoteExchange(QStringLiteral("M10") + QString::number(k) + enq);
       if (!self) return;
-      auto quotedText = [](const QString &v) { return v.startsWith(QLatin1Char('"')) ? StripQuotes(v) : QString(); };
-      const QString reply = commsState().ReplyText;
-      QString a = GetTaggedValue(reply, QLatin1Char('a'), 1), b = GetTaggedValue(reply, QLatin1Char('b'), 1);
-      // An unterminated quote runs to the end of the reply.
-      if (a.size() >= 2 && !a.endsWith(QLatin1Char('"'))) a += QLatin1Char('"');
-      if (b.size() >= 2 && !b.endsWith(QLatin1Char('"'))) b += QLatin1Char('"');
-      m_screen.applyLine(k, quotedText(a), quotedText(b));
+      m_screen.applyLineReply(k, commsState().ReplyText);
     }
     m_RepaintPending = true;
     m_ScreenValid = true;

@@ -1,5 +1,8 @@
 #include "diagnostics/frm64xEmuScreen.h"
 
+#include "common/Utilities.h"
+#include "platform/Numbers.h"
+
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -122,6 +125,25 @@ void Lcd64xScreen::applyLine(int k, const QString &a, const QString &b) {
     m_attributeMode = false;
     m_lines20[i] = b;
   }
+}
+
+void Lcd64xScreen::applyLineReply(int k, const QString &reply) {
+  auto quotedText = [](QString v) {
+    if (v.size() >= 2 && !v.endsWith(QLatin1Char('"'))) v += QLatin1Char('"');
+    return v.startsWith(QLatin1Char('"')) ? StripQuotes(v) : QString();
+  };
+  applyLine(k, quotedText(GetTaggedValue(reply, QLatin1Char('a'), 1)),
+            quotedText(GetTaggedValue(reply, QLatin1Char('b'), 1)));
+}
+
+Lcd62xReply ReadLcd62xReply(const QString &reply) {
+  Lcd62xReply r;
+  if (!GetTaggedValue(reply, QLatin1Char('b'), 1).contains(QLatin1String("2x16"))) return r;
+  r.valid = true;
+  r.line1 = StripQuotes(GetTaggedValue(reply, QLatin1Char('c'), 1));
+  r.line2 = StripQuotes(GetTaggedValue(reply, QLatin1Char('d'), 1));
+  r.leds = ReadInt32(GetTaggedValue(reply, QLatin1Char('e'), 1));
+  return r;
 }
 
 namespace {

@@ -46,6 +46,9 @@ public:
   void blank();
   // Line k (1..8) from the "a" and "b" texts of its reply (quotes already removed).
   void applyLine(int k, const QString &a, const QString &b);
+  // Line k from the reply to its query: the quoted "a" and "b" texts. An unquoted value counts
+  // as none; an unterminated quote runs to the end of the reply.
+  void applyLineReply(int k, const QString &reply);
   // The reply to the bitmap query.
   void decodeBitmap(const QString &reply);
 
@@ -80,6 +83,15 @@ struct Panel64xBlink {
   // Which lit LEDs show: bit 1 N-fail, 2 pass, 4 P-fail.
   int litLeds(int ledState) const { return ledState & ~LedBlinkPhase & 7; }
 };
+
+// What the 62x panel's screen query gives: the two LCD lines and the LED byte, taken only when
+// the reply's "b" field names a 2x16 display.
+struct Lcd62xReply {
+  bool valid = false;
+  QString line1, line2;
+  int leds = 0;
+};
+Lcd62xReply ReadLcd62xReply(const QString &reply);
 
 // The 62x panel's two LCD lines drawn on its picture (341 x 86 pixels).
 QImage PaintLcd62x(const QString &line1, const QString &line2);

@@ -30,8 +30,7 @@ QString resolved(const QString &path) {
 bool isPseudoTerminal(const QString &path) {
   if (path.startsWith(QLatin1String("/dev/pts/"))) return true;
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
-    return false;
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   const unsigned maj = major(st.st_rdev);
   return maj == 3 || (maj >= 136 && maj <= 143);
 }
@@ -67,8 +66,7 @@ QList<Listed> systemPorts() {
 
 // The serial-named entries of a folder standing in for /dev.
 QList<Listed> portsIn(const QString &devDir) {
-  static const QRegularExpression serialName(
-      QStringLiteral("^(tty[A-Za-z]+[0-9]+|rfcomm[0-9]+)$"));
+  static const QRegularExpression serialName(QStringLiteral("^(tty[A-Za-z]+[0-9]+|rfcomm[0-9]+)$"));
   QList<Listed> out;
   const QFileInfoList entries =
       QDir(devDir).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
@@ -93,8 +91,8 @@ QString SerialDevDir() {
 QString SerialByIdDir() { return SerialDevDir() + QStringLiteral("/serial/by-id"); }
 
 QList<FoundSerialPort> ScanSerialPorts() {
-  const bool standIn = qEnvironmentVariableIsSet("ZERL_DEV_DIR") &&
-                       !qEnvironmentVariable("ZERL_DEV_DIR").isEmpty();
+  const bool standIn =
+      qEnvironmentVariableIsSet("ZERL_DEV_DIR") && !qEnvironmentVariable("ZERL_DEV_DIR").isEmpty();
   QList<FoundSerialPort> out;
   auto find = [&out](const QString &path) -> FoundSerialPort * {
     for (FoundSerialPort &p : out)
@@ -110,9 +108,9 @@ QList<FoundSerialPort> ScanSerialPorts() {
     p.pseudoTerminal = isPseudoTerminal(path);
     out.append(p);
   }
-  const QFileInfoList links = QDir(SerialByIdDir())
-                                  .entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot,
-                                                 QDir::Name);
+  const QFileInfoList links =
+      QDir(SerialByIdDir())
+          .entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
   for (const QFileInfo &fi : links) {
     if (!fi.isSymLink() || !fi.exists()) continue; // a link left behind by an unplugged adapter
     const QString path = resolved(fi.absoluteFilePath());
@@ -150,7 +148,8 @@ QList<int> NumberNewSerialPorts(const QList<FoundSerialPort> &ports) {
       kept = PortsKeptUnnumbered();
       keptRead = true;
     }
-    if (std::any_of(kept.cbegin(), kept.cend(), [&](const QString &n) { return NamesPort(n, port); }))
+    if (std::any_of(kept.cbegin(), kept.cend(),
+                    [&](const QString &n) { return NamesPort(n, port); }))
       continue;
     const int n = freeNumber(map);
     if (!n) break;
@@ -163,8 +162,8 @@ QList<int> NumberNewSerialPorts() { return NumberNewSerialPorts(ScanSerialPorts(
 
 QStringList PortsKeptUnnumbered() {
   QStringList out;
-  for (const auto &kv : GetAllSettings(QString::fromLatin1(kComMapApp),
-                                       QString::fromLatin1(kUnnumberedSection)))
+  for (const auto &kv :
+       GetAllSettings(QString::fromLatin1(kComMapApp), QString::fromLatin1(kUnnumberedSection)))
     if (!kv.second.isEmpty()) out << kv.second;
   return out;
 }
@@ -179,12 +178,15 @@ void KeepPortUnnumbered(const QString &mapName, bool keep) {
   for (const auto &kv : all) {
     keys << kv.first.toLower();
     if (kv.second != mapName) continue;
-    if (keep) listed = true;
-    else DeleteSetting(app, section, kv.first);
+    if (keep)
+      listed = true;
+    else
+      DeleteSetting(app, section, kv.first);
   }
   if (!keep || listed) return;
   int i = 1;
-  while (keys.contains(QStringLiteral("port%1").arg(i))) ++i;
+  while (keys.contains(QStringLiteral("port%1").arg(i)))
+    ++i;
   SaveSetting(app, section, QStringLiteral("Port%1").arg(i), mapName);
 }
 
@@ -197,9 +199,9 @@ QString SerialOpenFailureText(const QString &path, QSerialPort::SerialPortError 
     cause = QString::fromLatin1(kCauseNotPresent); // a link left behind counts as gone too
   } else if (error == QSerialPort::DeviceNotFoundError) {
     cause = QString::fromLatin1(kCauseNotPresent);
-  } else if (!(serialPortHooks().mayOpen ? serialPortHooks().mayOpen(path)
-                                         : ::euidaccess(native.constData(), R_OK | W_OK) == 0 ||
-                                               errno != EACCES)) {
+  } else if (!(serialPortHooks().mayOpen
+                   ? serialPortHooks().mayOpen(path)
+                   : ::euidaccess(native.constData(), R_OK | W_OK) == 0 || errno != EACCES)) {
     cause = QString::fromLatin1(kCausePermission);
   } else if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError) {
     // The node may be used: what refused it is a lock or exclusive use by someone else.

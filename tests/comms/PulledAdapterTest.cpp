@@ -38,9 +38,8 @@ TEST_F(CommsFixture, AnAdapterPulledDuringAnExchangeEndsItWithThePortErrorAndCom
   ZerlTransact(0);
   EXPECT_EQ(commsState().CommsError, CommsPortError);
   ASSERT_EQ(dialogs.calls.size(), 1);
-  EXPECT_EQ(dialogs.calls[0].text,
-            QStringLiteral("The selected Port COM1 is unavailable.\r") + link +
-                QStringLiteral(": not present"));
+  EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("The selected Port COM1 is unavailable.\r") +
+                                       link + QStringLiteral(": not present"));
 
   // Plugged in again (on another node): the next exchange opens it without a restart.
   adapters.plug(kName);

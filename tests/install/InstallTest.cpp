@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace zerl::test;
@@ -36,8 +36,8 @@ TEST(Install, PutsTheProgramWithItsIniTheSimulatorADesktopEntryAndAnIconUnderThe
   QProcess install;
   install.setProcessChannelMode(QProcess::MergedChannels);
   install.start(QStringLiteral(ZERL_CMAKE_COMMAND),
-                {QStringLiteral("--install"), QStringLiteral(ZERL_BUILD_DIR), QStringLiteral("--prefix"),
-                 prefix.path()});
+                {QStringLiteral("--install"), QStringLiteral(ZERL_BUILD_DIR),
+                 QStringLiteral("--prefix"), prefix.path()});
   ASSERT_TRUE(install.waitForFinished(120000));
   ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
@@ -75,7 +75,8 @@ TEST(Install, PutsTheProgramWithItsIniTheSimulatorADesktopEntryAndAnIconUnderThe
   ASSERT_TRUE(run.waitForStarted(10000));
   const QString copyEntry =
       runtime.path() + QStringLiteral("/zerl-utility/%1.copy").arg(run.processId());
-  for (int i = 0; i < 300 && !QFile::exists(copyEntry); ++i) QThread::msleep(50);
+  for (int i = 0; i < 300 && !QFile::exists(copyEntry); ++i)
+    QThread::msleep(50);
   EXPECT_TRUE(QFile::exists(copyEntry)) << "the installed program never came up";
   run.terminate();
   ASSERT_TRUE(run.waitForFinished(20000));

@@ -102,7 +102,8 @@ TEST_F(SerialPortsTest, WhatIsNeverNumberedBySelf) {
   EXPECT_EQ(NumberNewSerialPorts(), QList<int>{2});
 
   // Sixteen numbers taken: a new adapter waits without one.
-  for (int n = 3; n <= kMaxComPort; ++n) SetComPortDevicePath(n, QStringLiteral("/nowhere/%1").arg(n));
+  for (int n = 3; n <= kMaxComPort; ++n)
+    SetComPortDevicePath(n, QStringLiteral("/nowhere/%1").arg(n));
   adapters.plug(QLatin1String(kB));
   EXPECT_TRUE(NumberNewSerialPorts().isEmpty());
   ::close(master);

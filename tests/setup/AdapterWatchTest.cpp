@@ -50,7 +50,8 @@ TEST(AdapterWatch, PluggedAdaptersAreNumberedAndShownGreenPulledOnesRed) {
   auto offered = [&](int row) {
     QStringList items;
     auto *port = child<QComboBox>(&d, QStringLiteral("cbPortSelect(%1)").arg(row));
-    for (int k = 0; k < port->count(); ++k) items << port->itemText(k);
+    for (int k = 0; k < port->count(); ++k)
+      items << port->itemText(k);
     return items;
   };
   pumpFor(300); // the first poll only records what is there

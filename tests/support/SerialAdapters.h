@@ -24,7 +24,7 @@ public:
   struct Adapter {
     int master = -1;
     int slave = -1; // held, so the far end never reads a hang-up while the program has none
-    QString node; // "/dev/pts/N"
+    QString node;   // "/dev/pts/N"
     QByteArray received;
     std::function<void(Adapter &, const QByteArray &)> onBytes;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -44,7 +44,8 @@ public:
     QDir().mkpath(m_byId);
   }
   ~SerialAdapters() {
-    while (!m_adapters.empty()) unplug(m_adapters.begin()->first);
+    while (!m_adapters.empty())
+      unplug(m_adapters.begin()->first);
   }
 
   QString byIdDir() const { return m_byId; }
