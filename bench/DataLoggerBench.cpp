@@ -120,8 +120,10 @@ BENCHMARK(BM_PollGrid)->Args({100, 100})->Args({500, 40})->Unit(benchmark::kMill
 // 32 logged instruments on one bus (bus IDs 1..32) behind one pseudo-terminal that takes the
 // wire time of 115200 baud, polled every 100 ms for 600 periods. For each period the frame of
 // the first device is the poll's start: its lateness is measured against the grid laid through
-// the earliest of them. Counters: p99 and largest lateness, drift (last against first), the
-// processor time of the program's thread and of the whole process (with the simulator).
+// the earliest of them. Counters: p99 and largest lateness, drift (median lateness of the last
+// tenth of the run against the first tenth), the same lateness as the program sees it start the
+// poll, and the processor time of the program's thread and of the whole process (with the
+// simulator).
 void BM_Bus32OverPty115200(benchmark::State &state) {
   const int period = 100, polls = int(state.range(0)), devices = 32;
   QTemporaryDir config, logs;
@@ -159,7 +161,7 @@ void BM_Bus32OverPty115200(benchmark::State &state) {
     d.LogFlag = 1;
   }
   std::vector<double> late;
-  double maxLate = 0, p99 = 0, drift = 0, cpuPct = 0, cpuAllPct = 0, pollMs = 0;
+  double maxLate = 0, p99 = 0, drift = 0, cpuPct = 0, cpuAllPct = 0, pollMs = 0, startP99 = 0, startMax = 0;
   for (auto _ : state) {
     sim.clearRecord();
     zerl::DataLoggerRun run;
@@ -169,10 +171,15 @@ void BM_Bus32OverPty115200(benchmark::State &state) {
     run.options.ToFile = true;
     run.options.LogPath = logs.path();
     run.options.LogFile = {QStringLiteral("bus"), QStringLiteral(".csv")};
+    // The program's side: when each poll starts on the first device (its connection is shown
+    // just before its query is sent), on a clock with sub-millisecond resolution.
+    QElapsedTimer wall;
+    std::vector<double> starts;
+    int shown = 0;
     run.setStatusPanel = [&](int panel, const QString &) {
+      if (panel == 4 && shown++ % devices == 0) starts.push_back(double(wall.nsecsElapsed()) / 1e6);
       if (panel == 2 && run.PollCount >= polls) run.cmdStop_Click();
     };
-    QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpuMs(RUSAGE_THREAD), all0 = cpuMs();
     run.RunLogging();
@@ -192,14 +199,33 @@ void BM_Bus32OverPty115200(benchmark::State &state) {
     for (int k = 0; k < polls; ++k) origin = qMin(origin, first[k] - qint64(k) * period);
     late.clear();
     for (int k = 0; k < polls; ++k) late.push_back(double(first[k] - origin - qint64(k) * period));
-    drift = late.back() - late.front();
+    // Drift: how far the grid moved over the run, as the median lateness of the last tenth of
+    // the periods against that of the first tenth (single late polls do not count).
+    {
+      const size_t tenth = std::max<size_t>(1, late.size() / 10);
+      std::vector<double> head(late.begin(), late.begin() + long(tenth)), tail(late.end() - long(tenth), late.end());
+      std::sort(head.begin(), head.end());
+      std::sort(tail.begin(), tail.end());
+      drift = tail[tail.size() / 2] - head[head.size() / 2];
+    }
     double sum = 0;
     for (int k = 0; k < polls; ++k) sum += double(last[k] - first[k]);
     pollMs = sum / polls;
     std::sort(late.begin(), late.end());
     maxLate = late.back();
     p99 = late[size_t(std::min<size_t>(late.size() - 1, size_t(0.99 * double(late.size()))))];
+    if (starts.size() == size_t(polls)) {
+      double o = starts[0];
+      for (int k = 0; k < polls; ++k) o = std::min(o, starts[size_t(k)] - double(k) * period);
+      std::vector<double> s;
+      for (int k = 0; k < polls; ++k) s.push_back(starts[size_t(k)] - o - double(k) * period);
+      std::sort(s.begin(), s.end());
+      startP99 = s[size_t(std::min<size_t>(s.size() - 1, size_t(0.99 * double(s.size()))))];
+      startMax = s.back();
+    }
   }
+  state.counters["start_p99_ms"] = startP99; // the program's own start of each poll
+  state.counters["start_max_ms"] = startMax;
   state.counters["polls"] = polls;
   state.counters["p99_late_ms"] = p99;
   state.counters["max_late_ms"] = maxLate;

@@ -339,6 +339,8 @@ TEST(ScriptLanguage, ConversionAndInspection) {
            "String:TrueTrueFalseFalseTrue"},
           {R"(IsEmpty(Empty) & IsEmpty("") & IsArray(Array()) & IsArray("a"))",
            "String:TrueFalseTrueFalse"},
+          {R"(IsObject(Nothing) & IsObject(1))", "String:TrueFalse"},
+          {R"(RGB(255, 128, 300))", "Long:16744703"},
       });
 }
 
@@ -375,6 +377,9 @@ TEST(ScriptLanguage, ArraysAsFarAsAnExpressionGoes) {
                  {R"(Join(Array(1, 2, 3), "-") & Join(Split("a b")))", "String:1-2-3a b"},
                  {R"(Array(1, "a", Null)(2))", "Null:Null"},
                  {R"(Split("a,b", ",")(5))", "#9: Subscript out of range"},
+                 {R"(Join(Filter(Split("ab,cd,AB", ","), "b", True, vbTextCompare), "|"))",
+                  "String:ab|AB"},
+                 {R"(UBound(Filter(Array("x", "y"), "x", False)))", "Long:0"},
                  {R"(UBound(1))", "#13: Type mismatch: 'UBound'"},
                  {R"(UBound(Array(1), 2))", "#9: Subscript out of range: 'UBound'"},
              });

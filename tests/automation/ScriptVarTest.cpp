@@ -173,6 +173,35 @@ TEST_F(ScriptVar, ExpressionsClockAndTransactionTime) {
   EXPECT_GE(value("E").d, 0.0);
 }
 
+TEST_F(ScriptVar, ExpressionsUseTheEnginesClockGeneratorAndRegion) {
+  const QLocale old;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  engine->localNow = [] { return QDateTime(QDate(2024, 2, 29), QTime(13, 45, 30)); };
+  engine->Random = ScriptRandom();
+  run(scriptOf({"VAR Y = Year(Now)", "VAR D = Now + 1", "VAR B = DateDiff(\"d\", \"#D#\", Now)",
+                "VAR R = Int(Rnd * 6) + 1", "VAR C = vbTextCompare", "VAR S = Split(\"a,b,c\", \",\")(2)",
+                "VAR W = 2 > 1", "LOG VAR D", "LOG VAR W"}));
+  QLocale::setDefault(old);
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(L("|")).toStdString();
+  EXPECT_EQ(value("Y").type, T::Integer);
+  EXPECT_EQ(value("Y").i, 2024);
+  EXPECT_EQ(value("D").type, T::Date);
+  EXPECT_EQ(value("B").i, -1); // the substituted date text reads back as that date
+  EXPECT_EQ(value("R").toDouble(QLatin1Char('.')), 5.0); // the first throw from the initial seed
+  EXPECT_EQ(value("C").i, 1);
+  EXPECT_EQ(value("S").s, L("c"));
+  EXPECT_EQ(engine->ScreenLogText, L("3/1/2024 1:45:30 PM,True\r\n"));
+}
+
+TEST_F(ScriptVar, UnknownFunctionsAndArrayResultsAreScriptErrors) {
+  for (const char *line : {"VAR F = Foo(1)", "VAR F = Split(\"a b\")", "VAR F = Len", "VAR F = 1 / 0"}) {
+    dialogs.calls.clear();
+    run(scriptOf({"VAR F = 0", line}));
+    EXPECT_EQ(dialogs.messages(), QStringList{L("Script Error: ") + L(line)}) << line;
+    EXPECT_EQ(value("F").type, T::Integer) << line; // unchanged
+  }
+}
+
 TEST_F(ScriptVar, SendWritesRawText) {
   run(scriptOf({"VAR V = \"A<0D>B\"", "SEND VAR V", "SEND A  <0D>", "SEND <ETX>^M"}));
   EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(L("|")).toStdString();

@@ -3,6 +3,7 @@
 #include "TempConfig.h"
 
 #include "Catalog.h"
+#include "ChooserWindow.h"
 #include "editor/TemplateLauncher.h"
 #include "platform/SettingsStore.h"
 #include "platform/cRegistry.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -265,4 +267,35 @@ TEST_F(PatternistTest, IdentityWithQuotesAndBlanks) {
                           templateText("I000a\"ODD 1\"b\"1.0\"", "odd"));
   ASSERT_TRUE(open(QStringLiteral("I000a\"ODD 1\"b\"1.0\"")));
   EXPECT_EQ(GetPatternistFileName(), odd);
+}
+
+TEST_F(PatternistTest, WindowNeedsAChoiceBeforeItAnswers) {
+  put(QStringLiteral("zt640.ini"), templateText("I000a\"ZT640\"b\"2.10\"", "ZT640 bench"));
+  const QString qm =
+      put(QStringLiteral("qm/qm620.ini"), templateText("I000a\"QM620\"b\"1.0\"", "QM620 meter"));
+  const patternist::Catalog catalog = patternist::ReadCatalog(folder);
+  ASSERT_EQ(catalog.templates.size(), 2);
+
+  patternist::ChooserWindow none(catalog.templates, QString(), QString());
+  QPushButton *ok = none.findChild<QPushButton *>(QStringLiteral("cmdOK"));
+  ASSERT_NE(ok, nullptr);
+  EXPECT_FALSE(ok->isEnabled()); // nothing chosen yet
+  none.accept();
+  EXPECT_EQ(none.result(), QDialog::Rejected);
+  EXPECT_EQ(none.chosenPath(), QString());
+
+  // The template that fits is chosen first; the user may take another.
+  patternist::ChooserWindow w(catalog.templates,
+                              QStringLiteral("No template for T6420 (GUI 2.14) in ") + folder,
+                              catalog.templates[1].path);
+  EXPECT_TRUE(w.findChild<QPushButton *>(QStringLiteral("cmdOK"))->isEnabled());
+  w.show();
+  const QString screens = QStringLiteral(ZERL_BUILD_DIR "/screens");
+  QDir().mkpath(screens);
+  w.grab().save(screens + QStringLiteral("/patternist.png"));
+  w.accept();
+  EXPECT_EQ(w.chosenPath(), catalog.templates[1].path);
+  EXPECT_TRUE(w.selectFile(QStringLiteral("qm/qm620.ini")));
+  w.accept();
+  EXPECT_EQ(w.chosenPath(), qm);
 }

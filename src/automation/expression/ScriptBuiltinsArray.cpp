@@ -76,9 +76,24 @@ ScriptValue fJoin(Context &c, const Args &a) {
   return ScriptValue::text(out);
 }
 
+// Filter(list, match[, include[, compare]]): the elements that hold `match` (or, with include
+// False, those that do not).
+ScriptValue fFilter(Context &c, const Args &a) {
+  const ScriptValue &v = arrayArg(a, 0);
+  const QString match = textArg(c, a, 1);
+  const bool include = !given(a, 2) || toBoolean(a[2], c.locale);
+  const Qt::CaseSensitivity sens = compareArg(c, a, 3) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+  std::vector<ScriptValue> out;
+  for (const ScriptValue &e : *v.items) {
+    const QString t = e.isNull() ? QString() : toString(e, c.locale);
+    if (t.contains(match, sens) == include) out.push_back(ScriptValue::text(t));
+  }
+  return ScriptValue::array(std::move(out));
+}
+
 const Builtin kArray[] = {
     {"Array", 0, 1 << 16, fArray}, {"Split", 1, 4, fSplit},   {"Join", 1, 2, fJoin},
-    {"UBound", 1, 2, fUBound},     {"LBound", 1, 2, fLBound},
+    {"UBound", 1, 2, fUBound},     {"LBound", 1, 2, fLBound}, {"Filter", 2, 4, fFilter},
 };
 
 } // namespace

@@ -84,6 +84,9 @@ ScriptValue fIsEmpty(Context &, const Args &a) {
 }
 ScriptValue fIsNull(Context &, const Args &a) { return ScriptValue::boolean(a[0].type == T::Null); }
 ScriptValue fIsArray(Context &, const Args &a) { return ScriptValue::boolean(a[0].isArray()); }
+ScriptValue fIsObject(Context &, const Args &a) {
+  return ScriptValue::boolean(a[0].type == T::Nothing);
+}
 ScriptValue fIsNumeric(Context &c, const Args &a) {
   const ScriptValue &v = a[0];
   if (v.isText()) {
@@ -110,7 +113,8 @@ const Builtin kConvert[] = {
     {"CSng", 1, 1, fCSng},       {"CStr", 1, 1, fCStr},         {"Asc", 1, 1, fAsc},
     {"AscW", 1, 1, fAscW},       {"Chr", 1, 1, fChr},           {"ChrW", 1, 1, fChrW},
     {"IsEmpty", 1, 1, fIsEmpty}, {"IsNull", 1, 1, fIsNull},     {"IsNumeric", 1, 1, fIsNumeric},
-    {"IsArray", 1, 1, fIsArray}, {"TypeName", 1, 1, fTypeName}, {"VarType", 1, 1, fVarType},
+    {"IsArray", 1, 1, fIsArray}, {"IsObject", 1, 1, fIsObject}, {"TypeName", 1, 1, fTypeName},
+    {"VarType", 1, 1, fVarType},
 };
 
 } // namespace

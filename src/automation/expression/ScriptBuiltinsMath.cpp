@@ -121,11 +121,20 @@ ScriptValue fOct(Context &c, const Args &a) {
   return ScriptValue::text(radixText(c, required(a, 0), 8));
 }
 
+// RGB(red, green, blue): the colour number, each part above 255 taken as 255.
+ScriptValue fRGB(Context &c, const Args &a) {
+  qint32 parts[3];
+  for (size_t k = 0; k < 3; ++k)
+    parts[k] = qMin(wholeArg(c, a, k, 0, 0), 255);
+  required(a, 0), required(a, 1), required(a, 2);
+  return ScriptValue::lng(parts[0] + parts[1] * 256 + parts[2] * 65536);
+}
+
 const Builtin kMath[] = {
     {"Abs", 1, 1, fAbs},     {"Atn", 1, 1, fAtn}, {"Cos", 1, 1, fCos}, {"Exp", 1, 1, fExp},
     {"Fix", 1, 1, fFix},     {"Int", 1, 1, fInt}, {"Log", 1, 1, fLog}, {"Rnd", 0, 1, fRnd},
     {"Round", 1, 2, fRound}, {"Sgn", 1, 1, fSgn}, {"Sin", 1, 1, fSin}, {"Sqr", 1, 1, fSqr},
-    {"Tan", 1, 1, fTan},     {"Hex", 1, 1, fHex}, {"Oct", 1, 1, fOct},
+    {"Tan", 1, 1, fTan},     {"Hex", 1, 1, fHex}, {"Oct", 1, 1, fOct}, {"RGB", 3, 3, fRGB},
 };
 
 } // namespace
