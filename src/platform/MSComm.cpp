@@ -181,7 +181,10 @@ bool MSComm::setPortOpen(bool open) {
     m_openFailure = QStringLiteral("COM%1: no serial port has this number").arg(m_commPort);
     return false;
   }
-  m_port.setPortName(path);
+  // Opened by the node the name leads to, so that the port's lock carries the node's name as
+  // every serial program's does (LCK..ttyUSB0), whichever link we reached it through.
+  const QString node = QFileInfo(path).canonicalFilePath();
+  m_port.setPortName(node.isEmpty() ? path : node);
   m_opening = true;
   m_openError = QSerialPort::NoError;
   const bool opened = m_port.open(QIODevice::ReadWrite);
