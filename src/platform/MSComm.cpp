@@ -369,11 +369,12 @@ void MSComm::onError(QSerialPort::SerialPortError e) {
     }
     return;
   }
-  // A read that failed, or found the end of a hung-up line, is taken for a pulled adapter only
-  // when the line is gone indeed: the error the port names then depends on a stale errno,
-  // and a read that merely found nothing is no loss.
-  if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && m_port.isOpen() &&
-      !m_lost && lineGone(m_port.handle())) {
+  // A pulled adapter: the port stops reading on a resource error, so that one always counts.
+  // A hung-up line often shows only as a read that found its end, which the port reports as a
+  // plain read error (the cause it names is a stale errno); that counts when the line is gone.
+  const bool gone = e == QSerialPort::ResourceError ||
+                    (e == QSerialPort::ReadError && lineGone(m_port.handle()));
+  if (gone && m_port.isOpen() && !m_lost) {
     m_lost = true;
     m_port.clearError();
     raise(comEventDCB);
