@@ -58,8 +58,9 @@ bool clsIni::iniLoad(const QString &fileName, bool readOnly) {
   const std::optional<QByteArray> data = ReadWholeFile(fileName);
   if (!data) {
     // A file refused for what it is (a FIFO, a device, far too large) says why.
-    const QString why =
-        WholeFilesInMemory() ? QString() : InputFileProblem(fileName, CheckInputFile(fileName));
+    const QString why = WholeFilesInMemory() || QFileInfo(fileName).isDir()
+                            ? QString()
+                            : InputFileProblem(fileName, CheckInputFile(fileName));
     MsgBox(QStringLiteral("Error loading ini file:\r\n") + fileName +
                (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why),
            MsgButtons::Ok, MsgIcon::Critical);
