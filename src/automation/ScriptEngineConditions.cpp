@@ -176,12 +176,16 @@ bool ScriptEngine::waitReceive() {
   FlushReceive();
   c.RxRawMode = true;
   QTimer &timer = linkHost().CommsTimer();
-  timer.setInterval(GetTimeoutArgument());
+  const qint32 timeoutMs = GetTimeoutArgument();
+  timer.setInterval(timeoutMs);
   timer.start();
   // Every character restarts the timer: the wait ends once a burst has arrived and the line
-  // has then been quiet for the time-out.
+  // has then been quiet for the time-out, or, on a line that never falls quiet, a fixed number
+  // of time-outs after the burst began.
   while (c.ReplyText.isEmpty() && !StopRequested && !QuitRequested()) {
-    pumpUntil([this, &c] { return c.RxComplete || StopRequested; }, -1);
+    pumpUntil([this, &c] { return c.RxComplete || StopRequested || !c.ReplyText.isEmpty(); }, -1);
+    if (!c.ReplyText.isEmpty() && !c.RxComplete && !StopRequested)
+      pumpUntil([this, &c] { return c.RxComplete || StopRequested; }, timeoutMs * kReplyWaitFactor);
     if (!c.ReplyText.isEmpty() || StopRequested || QuitRequested()) break;
     c.RxComplete = false;
     timer.stop();

@@ -277,6 +277,8 @@ void echoSent() {
                  echo->txtTxColor() != white ? white : pale);
 }
 
+void runExchange(qint16 &device);
+
 void echoReceived() {
   IEchoBoxes *echo = linkHost().echoBoxes();
   if (!echo || appState().CommsBusy) return;
@@ -292,15 +294,24 @@ void echoReceived() {
 
 } // namespace
 
-void ZerlTransact(qint16 &device) {
+qint32 ZerlTransact(qint16 &device) {
   CommsState &s = cs();
   if (s.ExchangeActive) {
     // Started from an event handler inside another exchange's wait: never mix two exchanges
-    // on one line.
-    s.CommsError = CommsPortError;
-    return;
+    // on one line. The refusal is this caller's result only; the running exchange's reply,
+    // result and frame stay its own.
+    if (device == kCurrentDeviceArg) device = CurrentDevice();
+    return CommsPortError;
   }
   ExchangeScope scope;
+  runExchange(device);
+  return s.CommsError;
+}
+
+namespace {
+
+void runExchange(qint16 &device) {
+  CommsState &s = cs();
   const qint32 start = qint32(GetTickMs());
   s.ReplyText.clear();
   // The program is ending: nothing new is sent. (Also checked before every try below and
@@ -409,10 +420,14 @@ void ZerlTransact(qint16 &device) {
     echoSent();
 
     // Wait, blocked in the event loop, until the reply is complete or CommsTimer ticks. A
-    // timer stopped by some handler inside the wait counts as the time-out it stands for.
+    // timer stopped by some handler inside the wait counts as the time-out it stands for. Each
+    // character restarts the timer, so a line that never stops sending is cut off after a
+    // fixed number of time-outs.
     pumpUntil(
         [&s, &timer, port] { return s.RxComplete || !timer.isActive() || (port && port->Lost()); },
-        -1);
+        commsTimeout() * kReplyWaitFactor);
+    // A refused exchange started inside the wait may have put its command here.
+    s.CommandText = QString::fromLatin1(frame);
     if (QuitRequested()) {
       // Cut short by the end of the program: no retry, no reconnect, no late reply awaited.
       timer.stop();
@@ -493,9 +508,21 @@ void ZerlTransact(qint16 &device) {
   if (s.CommsError != CommsOk && s.CommsError != CommsNak) CloseDevice(device);
 }
 
+} // namespace
+
 void ProcessRxChar(QChar ch) {
   CommsState &s = cs();
   if (s.CommsLogOpen) linkHost().writeCommsLog(QByteArray(1, char(ch.unicode())));
+
+  if (s.ReplyText.size() >= kMaxReplyChars) {
+    // No instrument sends this much at once: whatever waits for it ends as a time-out with the
+    // partial text, and nothing more is kept.
+    if (!s.RxComplete) {
+      s.CommsError = CommsTimeout;
+      s.RxComplete = true;
+    }
+    return;
+  }
 
   if (s.RxRawMode) {
     s.ReplyText += ch;
@@ -610,6 +637,11 @@ QString NakDetailText() {
 
 QString ZerlQuery(const QString &text, qint16 &device, bool showError) {
   CommsState &s = cs();
+  if (s.ExchangeActive) {
+    // Refused inside another exchange's wait: that exchange's cells and echo stay as they are.
+    ZerlTransact(device);
+    return QStringLiteral("Error : ") + CommsErrorWord(CommsPortError);
+  }
   appState().CommsBusy = true;
   s.CommandText = text;
   ZerlTransact(device);

@@ -28,11 +28,21 @@ bool WriteRawToDevice(qint16 device, const QByteArray &bytes);
 // caller has closed the port; it is left open at 19200 baud.
 bool DetectFlashLoader(qint16 device = -1);
 
+// Bounds of every receive wait. A reply, line or burst this long is far beyond anything an
+// instrument sends: the line is babbling, and the wait ends as a time-out with the text so far.
+constexpr int kMaxReplyChars = 65536;
+// However much keeps arriving, one try of an exchange (and the collection of a burst) ends as a
+// time-out after this many reply time-outs.
+constexpr int kReplyWaitFactor = 10;
+
 // One framed exchange of CommandText with a device (9999 = CurrentDevice, replaced in place).
-void ZerlTransact(qint16 &device);
-inline void ZerlTransact(int device) {
+// Returns the exchange's result code, which is also left in CommsError. A call made while
+// another exchange is waiting (from an event handler inside its wait) is refused with
+// CommsPortError as its own result and changes none of the running exchange's cells.
+qint32 ZerlTransact(qint16 &device);
+inline qint32 ZerlTransact(int device) {
   qint16 d = qint16(device);
-  ZerlTransact(d);
+  return ZerlTransact(d);
 }
 // Feeds one received character to the receive state machine.
 void ProcessRxChar(QChar ch);

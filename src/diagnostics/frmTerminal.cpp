@@ -41,6 +41,12 @@ constexpr int kHelpContext = 15;
 constexpr int kDrawPerTick = 1000;
 constexpr int kRtsOffAbove = 16000, kRtsOnBelow = 4000;
 constexpr int kReviewCut = 8000;
+// A socket is read in pieces of at most this much, so one read never floods the queue.
+constexpr qint64 kSocketReadChunk = 16384;
+// What the queue may hold at most. Only a serial sender that ignores RTS gets here (a socket
+// is held by not reading it): the oldest text that was never drawn then goes, and the cut is
+// marked on the screen.
+constexpr int kDisplayQueueCap = 100000;
 constexpr int kRetry = 4, kCancel = 2;
 const char *kStartup = "Startup";
 
@@ -660,7 +666,9 @@ void frmTerminal::MSCommTerm_OnComm() {
     appState().ChildFormOpen = false;
     break;
   case comEvReceive:
-    if (m_comm.RTSEnable()) ProcessReceived();
+    // With RTS off the sender should be holding; one that goes on anyway is drained into the
+    // queue once its text passes the queue's cap, and the queue drops its oldest text.
+    if (m_comm.RTSEnable() || m_comm.InBufferCount() > kDisplayQueueCap) ProcessReceived();
     break;
   default:
     break;
@@ -668,8 +676,20 @@ void frmTerminal::MSCommTerm_OnComm() {
 }
 
 void frmTerminal::WinsockTerm_DataArrival() {
-  const QByteArray data = m_sock.GetData();
+  // As RTS holds a serial sender, a socket is held by leaving what arrives unread while the
+  // display is behind: the system's receive window then fills and stops the peer. The tick
+  // reads again once the queue is short.
+  if (m_displayQueue->Length() > kRtsOffAbove) {
+    m_socketHeld = true;
+    return;
+  }
+  readSocket();
+}
+
+void frmTerminal::readSocket() {
+  const QByteArray data = m_sock.GetData(kSocketReadChunk);
   if (!data.isEmpty()) QueueForDisplay(QString::fromLatin1(data));
+  m_socketHeld = m_displayQueue->Length() > kRtsOffAbove;
 }
 
 void frmTerminal::ProcessReceived() {
@@ -729,9 +749,18 @@ bool frmTerminal::loaderWatch(const QByteArray &block) {
 void frmTerminal::QueueForDisplay(const QString &text) {
   if (text.isEmpty()) return;
   m_displayQueue->Append(text);
+  if (m_displayQueue->Length() > kDisplayQueueCap) {
+    // Keep what a held queue holds, the newest text, and mark where the rest was cut.
+    m_displayQueue->Remove(1, m_displayQueue->Length() - kRtsOffAbove);
+    m_displayQueue->Overwrite(1, u"**********");
+  }
   m_reviewBuffer->Append(text);
-  if (m_reviewBuffer->Length() >= ReviewLimit) {
-    m_reviewBuffer->Remove(1, kReviewCut);
+  const qint32 review = m_reviewBuffer->Length();
+  if (review >= ReviewLimit) {
+    // The usual cut, and as much more as this append brought beyond the limit, so the buffer
+    // keeps its limit whatever size of text arrives at once.
+    const qint32 cut = qMin(review, qMax(kReviewCut, review - qMax(ReviewLimit, 0) + 1));
+    m_reviewBuffer->Remove(1, cut);
     m_reviewBuffer->Overwrite(1, u"**********");
   }
 }
@@ -746,7 +775,10 @@ void frmTerminal::Timer2_Timer() {
     }
     m_displayQueue->Remove(1, n);
   }
-  if (network()) return;
+  if (network()) {
+    if (m_socketHeld && m_displayQueue->Length() < kRtsOnBelow) readSocket();
+    return;
+  }
   if (!m_comm.RTSEnable() && m_displayQueue->Length() < kRtsOnBelow) {
     m_comm.setRTSEnable(true);
     if (m_comm.PortOpen() && m_comm.InBufferCount() > 0) ProcessReceived();

@@ -119,6 +119,7 @@ private:
   // Pumps events until done() or the window is closing.
   void waitUntil(const std::function<bool()> &done);
   bool sendBytes(const QByteArray &bytes);
+  void readSocket();
   void onKey(QKeyEvent *e);
   void onSnifferToggled(bool on);
   void onOption(int index, bool checked);
@@ -138,6 +139,7 @@ private:
   bool m_activatedOnce = false;
   bool m_inModeChange = false;
   bool m_sending = false;
+  bool m_socketHeld = false; // the socket is left unread while the display catches up
   int m_lastScreenHeight = -1;
 
   TerminalScreen *m_P1 = nullptr;

@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace zerl {
@@ -27,6 +29,18 @@ bool isPseudoTerminal(qintptr fd) {
   if (fd < 0 || ::fstat(int(fd), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   const unsigned maj = major(st.st_rdev);
   return maj >= 136 && maj <= 143;
+}
+
+// Whether an open descriptor still leads to a port. A pulled USB adapter, or a pseudo-terminal
+// whose far end closed, leaves a hung-up line: reads find its end (0 bytes, which tells the
+// reader nothing of why), writes and line controls fail with EIO, and poll reports a hang-up.
+bool lineGone(qintptr fd) {
+  if (fd < 0) return false;
+  pollfd p{int(fd), 0, 0};
+  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return true;
+  termios t{};
+  if (::tcgetattr(int(fd), &t) == 0) return false;
+  return errno == EIO || errno == ENXIO || errno == ENODEV || errno == EBADF;
 }
 
 QSerialPort::Parity parityOf(QChar p) {
@@ -234,6 +248,8 @@ int MSComm::InBufferCount() {
     fail(comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
     return -1;
   }
+  // The driver may have hung the line up without any error reaching us yet.
+  if (!m_lost && lineGone(m_port.handle())) m_lost = true;
   if (m_lost) {
     fail(comPortLost, QStringLiteral("The port is no longer available"));
     return -1;
@@ -350,7 +366,11 @@ void MSComm::onError(QSerialPort::SerialPortError e) {
     }
     return;
   }
-  if (e == QSerialPort::ResourceError && m_port.isOpen() && !m_lost) {
+  // A read that failed, or found the end of a hung-up line, is taken for a pulled adapter only
+  // when the line is gone indeed: the error the port names then depends on a stale errno,
+  // and a read that merely found nothing is no loss.
+  if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && m_port.isOpen() &&
+      !m_lost && lineGone(m_port.handle())) {
     m_lost = true;
     m_port.clearError();
     raise(comEventDCB);

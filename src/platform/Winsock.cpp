@@ -109,13 +109,16 @@ bool Winsock::SendData(const QByteArray &bytes) {
   return true;
 }
 
-QByteArray Winsock::GetData() {
+QByteArray Winsock::GetData(qint64 maxBytes) {
   QByteArray out;
   char buf[16384];
   for (;;) {
-    const qint64 n = m_socket.read(buf, sizeof buf);
+    qint64 want = qint64(sizeof buf);
+    if (maxBytes > 0) want = qMin(want, maxBytes - out.size());
+    if (want <= 0) break;
+    const qint64 n = m_socket.read(buf, want);
     if (n > 0) out.append(buf, int(n));
-    if (n < qint64(sizeof buf)) break;
+    if (n < want) break;
   }
   return out;
 }

@@ -52,8 +52,9 @@ public:
 
   bool Connect();
   bool SendData(const QByteArray &bytes);
-  // Everything that has arrived, removed from the socket.
-  QByteArray GetData();
+  // What has arrived, removed from the socket: everything, or at most maxBytes when that is
+  // positive (the rest stays in the system's buffer and raises DataArrival again).
+  QByteArray GetData(qint64 maxBytes = -1);
   void Close();
 
   int ErrorNumber() const { return m_errNo; }

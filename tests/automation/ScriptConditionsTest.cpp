@@ -189,4 +189,34 @@ TEST_F(ScriptConditions, WaitReceiveCollectsAWholeBurst) {
   EXPECT_FALSE(commsState().RxRawMode);
   EXPECT_TRUE(commsState().RxLineMode);
 }
+// A line that never falls quiet: WAIT RECEIVE collects for a bounded time, and a line read
+// after FLUSH stops growing at the reply bound and ends as a time-out with the partial text.
+// The flood is stopped after 12 s, so an unbounded wait shows as a long run, not a hang.
+TEST_F(ScriptConditions, ReceivingFromALineThatNeverFallsQuietIsBounded) {
+  QTimer stopper;
+  stopper.setSingleShot(true);
+  QObject::connect(&stopper, &QTimer::timeout, [this] { sim.setFlood(false); });
+
+  sim.setFlood(true, 5000, "x");
+  stopper.start(12000);
+  QElapsedTimer t;
+  t.start();
+  run(scriptOf({"WAIT RECEIVE TIMEOUT 200"}));
+  EXPECT_LT(t.elapsed(), 9000);
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(L("|")).toStdString();
+  EXPECT_FALSE(commsState().ReplyText.isEmpty());
+  EXPECT_LE(commsState().ReplyText.size(), kMaxReplyChars);
+  stopper.stop();
+
+  sim.setFlood(true, 2000000, "y");
+  stopper.start(12000);
+  t.restart();
+  run(scriptOf({"FLUSH", "RECEIVE TIMEOUT 5000"}));
+  sim.setFlood(false);
+  stopper.stop();
+  EXPECT_EQ(commsState().ReplyText.size(), kMaxReplyChars);
+  ASSERT_EQ(dialogs.messages().size(), 2) << dialogs.messages().join(L("|")).toStdString();
+  EXPECT_TRUE(dialogs.messages()[0].startsWith(L("Comms timed out - partial reply:\r{ yyy")));
+  EXPECT_EQ(dialogs.messages()[1], L("Script Error: RECEIVE TIMEOUT 5000"));
+}
 #endif

@@ -15,6 +15,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
@@ -341,6 +342,99 @@ TEST_F(TerminalTest, FullQueueDropsRtsUntilTheScreenCatchesUp) {
   ASSERT_TRUE(waitFor([&] {
     return term->DisplayQueue().Length() == 0 && term->ReviewBuffer().Length() == 20000;
   }, 6000)) << term->ReviewBuffer().Length();
+}
+
+// However much text arrives in one piece, the review text stays within its limit, cut at its
+// front and marked there.
+TEST_F(TerminalTest, ReviewTextKeepsItsLimitForAnySizeOfText) {
+  usePty();
+  load();
+  term->Timer2().stop();
+  struct Case {
+    qint32 limit;
+    int chars;
+  };
+  const Case cases[] = {{32000, 9000}, {32000, 40000}, {32000, 200000}, {128000, 300000}, {10000, 25000}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.chars);
+    term->P1_DblClick();
+    term->ReviewLimit = c.limit;
+    term->QueueForDisplay(QString(c.limit - 10, QLatin1Char('o')));
+    term->QueueForDisplay(QString(c.chars - 1, QLatin1Char('n')) + QLatin1Char('!'));
+    term->DisplayQueue().Clear();
+    const QString review = term->ReviewBuffer().ToString();
+    EXPECT_LT(review.size(), c.limit);
+    EXPECT_TRUE(review.startsWith(L1("**********")));
+    EXPECT_TRUE(review.endsWith(QLatin1Char('!')));
+  }
+}
+
+namespace {
+// Samples what the terminal holds while events are pumped.
+struct HeldSampler {
+  explicit HeldSampler(frmTerminal *t) : term(t) {
+    timer.setInterval(2);
+    QObject::connect(&timer, &QTimer::timeout, [this] { sample(); });
+    timer.start();
+  }
+  void sample() {
+    maxQueue = qMax(maxQueue, term->DisplayQueue().Length());
+    maxReview = qMax(maxReview, term->ReviewBuffer().Length());
+    if (term->MSCommTerm().PortOpen()) maxPending = qMax(maxPending, term->MSCommTerm().InBufferCount());
+  }
+  frmTerminal *term;
+  QTimer timer;
+  qint32 maxQueue = 0, maxReview = 0, maxPending = 0;
+};
+} // namespace
+
+// A network peer that sends faster than the screen draws is held by the socket: the queue stays
+// short, and the capture file gets every byte sent, in order.
+TEST_F(TerminalTest, TcpFloodIsHeldAtTheSocketAndCapturedWhole) {
+  useTcp();
+  load();
+  const QString capture = tmp.filePath(QStringLiteral("flood.txt"));
+  dialogs.fileAnswers.push_back(test::ScriptedDialogs::accept(capture));
+  term->cmdCapture_Click();
+  ASSERT_TRUE(term->Capturing);
+  HeldSampler held(term);
+  sim.setFlood(true, 400000);
+  pumpFor(1200);
+  sim.setFlood(false);
+  const qint64 sent = sim.floodSent();
+  ASSERT_GT(sent, 100000);
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(capture).size() >= sent; }, 30000))
+      << QFileInfo(capture).size() << " of " << sent;
+  term->cmdEndCapture_Click();
+  EXPECT_LE(held.maxQueue, 16000 + 16384);
+  EXPECT_LE(held.maxReview, term->ReviewLimit);
+  EXPECT_TRUE(readFile(capture) == zerlsim::Simulator::floodText(0, sent));
+}
+
+// A serial sender that ignores RTS: what it sends past the queue's cap loses its oldest part,
+// marked on the screen, instead of piling up in the program.
+TEST_F(TerminalTest, SerialFloodIgnoringRtsIsCutAtTheQueueCap) {
+  usePty();
+  load();
+  const QString capture = tmp.filePath(QStringLiteral("flood.txt"));
+  dialogs.fileAnswers.push_back(test::ScriptedDialogs::accept(capture));
+  term->cmdCapture_Click();
+  HeldSampler held(term);
+  sim.setFlood(true, 1000000);
+  pumpFor(1500);
+  sim.setFlood(false);
+  ASSERT_GT(sim.floodSent(), 500000);
+  ASSERT_TRUE(waitFor([&] { return term->DisplayQueue().Length() == 0 && term->MSCommTerm().InBufferCount() == 0; }, 20000));
+  pumpFor(50);
+  term->cmdEndCapture_Click();
+  EXPECT_LE(held.maxQueue, 100000 + 65536);
+  EXPECT_LE(held.maxPending, 2 * 100000);
+  EXPECT_LE(held.maxReview, term->ReviewLimit);
+  const QByteArray got = readFile(capture);
+  EXPECT_TRUE(got.contains("**********"));
+  EXPECT_LT(got.size(), sim.floodSent());
+  // What was kept is the flood's own text between the marks.
+  EXPECT_TRUE(zerlsim::Simulator::floodText(0, 64 * 4).startsWith(got.left(64 * 2)));
 }
 
 TEST_F(TerminalTest, LostPortRestartsTheTerminal) {

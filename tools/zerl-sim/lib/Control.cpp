@@ -27,8 +27,9 @@ QString controlHelp() {
   return QStringLiteral(
       "fault KIND [count=N] [cmd=TEXT] [id=N] [value=N] [data=TEXT]\n"
       "  KIND: silence nak wrong-check no-check no-etx leading-nul char-delay late garbage\n"
-      "        echo-request split close-after-request close-mid-reply; count=0: until cleared\n"
+      "        echo-request split close-after-request close-mid-reply stream; count=0: until cleared\n"
       "clear-faults | refuse on|off | mute on|off | echo on|off | loader on|off | throttle on|off\n"
+      "flood on [rate=BYTES/S] [data=TEXT] | flood off\n"
       "drop | send TEXT | get ID HEAD | set ID LINE | settings ID | frames | clear-record | status\n"
       "wait-frames N [MS] | sleep MS | help | quit\n"
       "TEXT: \\r \\n \\t \\s \\\\ \\xHH and <ENQ>-style control names");
@@ -77,6 +78,25 @@ ControlResult runControlCommand(Simulator &sim, const QString &input) {
     else if (cmd == QLatin1String("echo")) sim.setEcho(on);
     else if (cmd == QLatin1String("loader")) sim.setLoaderMode(on);
     else sim.setThrottle(on);
+    return ok();
+  }
+  if (cmd == QLatin1String("flood")) {
+    if (words.isEmpty() || !parseSwitch(words[0], &on))
+      return err(QStringLiteral("flood on [rate=N] [data=TEXT] | flood off"));
+    qint64 rate = 0;
+    QByteArray data;
+    for (int i = 1; i < words.size(); ++i) {
+      const QString &w = words[i];
+      bool num = false;
+      if (w.startsWith(QLatin1String("rate=")) && (rate = w.mid(5).toLongLong(&num), num) && rate >= 0)
+        continue;
+      if (w.startsWith(QLatin1String("data=")) && w.size() > 5) {
+        data = decodeEscapes(w.mid(5));
+        continue;
+      }
+      return err(QStringLiteral("bad option ") + w);
+    }
+    sim.setFlood(on, rate, data);
     return ok();
   }
   if (cmd == QLatin1String("drop")) {
@@ -131,6 +151,7 @@ ControlResult runControlCommand(Simulator &sim, const QString &input) {
       r.lines << QStringLiteral("PTY %1 %2").arg(p, sim.lineSettings(p).text());
     r.lines << QStringLiteral("ACCEPTED %1").arg(sim.tcpConnectionsAccepted());
     r.lines << QStringLiteral("TIME %1").arg(sim.clockMs());
+    r.lines << QStringLiteral("FLOOD %1").arg(sim.floodSent());
     r.lines << QStringLiteral("CONNECTIONS %1").arg(sim.tcpConnections());
     r.lines << QStringLiteral("FAULTS %1").arg(sim.pendingFaults());
     return ok();

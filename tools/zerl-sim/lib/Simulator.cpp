@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <type_traits>
@@ -48,7 +49,18 @@ const std::pair<FaultKind, const char *> kFaultNames[] = {
     {FaultKind::SplitReply, "split"},
     {FaultKind::CloseAfterRequest, "close-after-request"},
     {FaultKind::CloseMidReply, "close-mid-reply"},
+    {FaultKind::Stream, "stream"},
 };
+
+constexpr qint64 kFloodLineLength = 64;
+
+// Flood line k: its number and a fixed text, 64 bytes with CR LF.
+QByteArray floodLine(qint64 k) {
+  QByteArray line = QByteArray::number(k).rightJustified(10, '0');
+  line += " flood text from the simulated instrument ";
+  while (line.size() < kFloodLineLength - 2) line += char('a' + (line.size() % 26));
+  return line + "\r\n";
+}
 
 int baudOf(speed_t s) {
   static const std::pair<speed_t, int> table[] = {
@@ -123,6 +135,12 @@ public:
     qint64 busyUntilNs = 0;
     qint64 rxBusyUntilNs = 0; // a throttled line: when the last byte received has crossed it
     bool closed = false;
+    // An endless reply (Stream fault) and the flood: what is still to go out of each.
+    QByteArray streamData;
+    int streamIntervalMs = -1; // -1: no stream
+    qint64 floodOffset = 0;    // flood bytes this link has written
+    qint64 floodStartNs = 0;
+    QTimer *floodTimer = nullptr;
   };
   struct Server {
     QTcpServer *server = nullptr;
@@ -135,6 +153,9 @@ public:
     int pieces = 1;
     bool close = false;
     qint64 notBeforeNs = 0; // a reply cannot start before its request has crossed the line
+    bool stream = false;
+    QByteArray streamData;
+    int streamIntervalMs = 0;
   };
 
   QThread thread;
@@ -149,6 +170,10 @@ public:
   bool mute = false, echo = false, loaderMode = false, throttle = false, refuse = false;
   int throttleBits = 0;
   int accepted = 0;
+  bool flood = false;
+  qint64 floodRate = 0;
+  QByteArray floodData;
+  qint64 floodSent = 0;
 
   // Simulator thread only.
   std::vector<std::unique_ptr<Link>> links;
@@ -246,6 +271,136 @@ public:
     l->timer->setSingleShot(true);
     l->timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(l->timer, &QTimer::timeout, this, [this, l] { pump(*l); });
+    l->floodTimer = new QTimer(this);
+    l->floodTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(l->floodTimer, &QTimer::timeout, this, [this, l] {
+      if (l->streamIntervalMs > 0) streamTick(*l);
+      floodTick(*l);
+    });
+    if (l->sock)
+      // Queued: the socket reports from inside writes made under the simulator's lock.
+      QObject::connect(
+          l->sock, &QTcpSocket::bytesWritten, this,
+          [this, l] {
+            const bool alive = std::any_of(links.begin(), links.end(),
+                                           [l](const auto &u) { return u.get() == l; });
+            if (alive) floodTick(*l);
+          },
+          Qt::QueuedConnection);
+    bool on = false;
+    {
+      std::lock_guard g(mu);
+      on = flood;
+    }
+    if (on) startFlood(*l);
+  }
+
+  // --- endless text: the Stream fault and the flood ---
+  // A link takes at most this much queued text from us; the rest waits for it to drain, so a
+  // receiver that stops reading holds us back as a real sender's window would.
+  static constexpr qint64 kMaxQueued = 256 * 1024;
+
+  qint64 queuedOn(const Link &l) const {
+    if (l.tcp) return l.sock ? l.sock->bytesToWrite() : 0;
+    int q = 0;
+    return ::ioctl(l.master, TIOCOUTQ, &q) == 0 ? q : 0;
+  }
+
+  // Writes as much of `bytes` as the link takes now, without queueing; returns the count.
+  qint64 writeSome(Link &l, const QByteArray &bytes) {
+    if (l.closed || bytes.isEmpty()) return 0;
+    if (l.tcp) {
+      const qint64 room = kMaxQueued - l.sock->bytesToWrite();
+      if (room <= 0) return 0;
+      const qint64 n = std::min<qint64>(room, bytes.size());
+      return l.sock->write(bytes.constData(), n);
+    }
+    for (;;) {
+      const ssize_t n = ::write(l.master, bytes.constData(), size_t(bytes.size()));
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      return 0;
+    }
+  }
+
+  void startFlood(Link &l) {
+    l.floodStartNs = nowNs();
+    l.floodOffset = 0;
+    l.floodTimer->start(1);
+    floodTick(l);
+  }
+
+  void floodTick(Link &l) {
+    if (l.closed) return;
+    if (l.streamIntervalMs == 0) streamTick(l);
+    qint64 rate = 0;
+    QByteArray data;
+    {
+      std::lock_guard g(mu);
+      if (!flood) return;
+      rate = floodRate;
+      data = floodData;
+    }
+    qint64 want = 64 * 1024;
+    if (rate > 0) {
+      const qint64 due = (nowNs() - l.floodStartNs) * rate / 1000000000LL;
+      want = std::min<qint64>(want, due - l.floodOffset);
+    }
+    while (want > 0) {
+      QByteArray chunk;
+      if (data.isEmpty()) {
+        chunk = Simulator::floodText(l.floodOffset, want);
+      } else {
+        const qint64 at = l.floodOffset % data.size();
+        while (chunk.size() < want) chunk += data;
+        chunk = (data.mid(at) + chunk).left(want);
+      }
+      const qint64 n = writeSome(l, chunk);
+      if (n <= 0) break;
+      l.floodOffset += n;
+      want -= n;
+      std::lock_guard g(mu);
+      floodSent += n;
+    }
+  }
+
+  void streamTick(Link &l) {
+    if (l.closed || l.streamIntervalMs < 0) return;
+    if (queuedOn(l) < kMaxQueued) writeSome(l, l.streamData);
+  }
+
+  void startStream(Link &l, const QByteArray &data, int intervalMs) {
+    l.streamData = data.isEmpty() ? QByteArray("0123456789") : data;
+    l.streamIntervalMs = std::max(0, intervalMs);
+    l.floodTimer->start(std::max(1, l.streamIntervalMs));
+    streamTick(l);
+  }
+
+  void stopStreams() {
+    for (auto &l : links) {
+      l->streamIntervalMs = -1;
+      bool on = false;
+      {
+        std::lock_guard g(mu);
+        on = flood;
+      }
+      if (!on) l->floodTimer->stop();
+    }
+  }
+
+  void setFlood(bool on, qint64 rate, const QByteArray &data) {
+    {
+      std::lock_guard g(mu);
+      flood = on;
+      floodRate = rate;
+      floodData = data;
+      if (on) floodSent = 0;
+    }
+    for (auto &l : links) {
+      if (l->closed) continue;
+      if (on) startFlood(*l);
+      else if (l->streamIntervalMs < 0) l->floodTimer->stop();
+    }
   }
 
   void readPty(Link &l) {
@@ -266,6 +421,8 @@ public:
     l.closed = true;
     l.out.clear();
     l.timer->stop();
+    l.floodTimer->stop();
+    l.streamIntervalMs = -1;
     if (l.sock) {
       l.sock->disconnectFromHost();
       // Removed later: we may be inside one of its signals.
@@ -279,10 +436,12 @@ public:
     if (now) {
       delete p->sock;
       delete p->timer;
+      delete p->floodTimer;
       delete p->notifier;
     } else {
       if (p->sock) p->sock->deleteLater();
       p->timer->deleteLater();
+      p->floodTimer->deleteLater();
       if (p->notifier) p->notifier->deleteLater();
     }
     if (p->master >= 0) ::close(p->master);
@@ -351,6 +510,7 @@ public:
     plan.notBeforeNs = l.rxBusyUntilNs;
     applyFaults(plan, reply, req, inst->busId);
     schedule(l, plan, true);
+    if (plan.stream) startStream(l, plan.streamData, plan.streamIntervalMs);
   }
 
   void applyFaults(Plan &plan, const Reply &reply, const Request &req, int busId) {
@@ -407,6 +567,13 @@ public:
       plan.bytes = plan.bytes.left(std::max<qsizetype>(1, plan.bytes.size() / 2));
       plan.close = true;
     }
+    for (const Fault &f : hit)
+      if (f.kind == FaultKind::Stream) {
+        plan.bytes.clear();
+        plan.stream = true;
+        plan.streamData = f.data;
+        plan.streamIntervalMs = f.value;
+      }
     if (has(FaultKind::Silence)) plan.bytes.clear();
     if (has(FaultKind::CloseAfterRequest)) {
       plan.bytes.clear();
@@ -627,8 +794,32 @@ void Simulator::injectFault(const Fault &f) {
 }
 
 void Simulator::clearFaults() {
+  {
+    std::lock_guard g(m_engine->mu);
+    m_engine->faults.clear();
+  }
+  Engine &e = *m_engine;
+  e.run([&e] { e.stopStreams(); });
+}
+
+void Simulator::setFlood(bool on, qint64 rate, const QByteArray &data) {
+  Engine &e = *m_engine;
+  e.run([&e, on, rate, data] { e.setFlood(on, rate, data); });
+}
+
+qint64 Simulator::floodSent() const {
   std::lock_guard g(m_engine->mu);
-  m_engine->faults.clear();
+  return m_engine->floodSent;
+}
+
+QByteArray Simulator::floodText(qint64 offset, qint64 n) {
+  QByteArray out;
+  out.reserve(n + kFloodLineLength);
+  qint64 k = offset / kFloodLineLength;
+  out += floodLine(k).mid(offset % kFloodLineLength);
+  while (out.size() < n) out += floodLine(++k);
+  out.truncate(n);
+  return out;
 }
 
 int Simulator::pendingFaults() const {

@@ -48,6 +48,9 @@ enum class FaultKind {
   SplitReply,        // the reply in `value` (default 3) separate writes, 20 ms apart
   CloseAfterRequest, // TCP: close the connection instead of replying (pty: no reply)
   CloseMidReply,     // the first half of the reply, then close (pty: the half only)
+  Stream,            // instead of the reply, `data` (default "0123456789") again and again,
+                     // `value` ms apart (0: as fast as the link takes it), until the faults are
+                     // cleared or the link closes: a line that never stops sending
 };
 
 struct Fault {
@@ -115,6 +118,14 @@ public:
   // Flash loader: "<" at 115200 baud, then CR at 19200 baud answers the banner; frames go unanswered.
   void setLoaderMode(bool on);
   static QByteArray loaderBanner();
+
+  // Flood: unsolicited text to every link, `rate` bytes per second (0: as fast as each link
+  // takes it), until switched off. Without `data` the text is numbered lines (floodText), so a
+  // receiver can check that it got every byte in order.
+  void setFlood(bool on, qint64 rate = 0, const QByteArray &data = {});
+  qint64 floodSent() const; // bytes of flood text written, over every link
+  // The numbered flood lines, as one endless text: `n` bytes from byte `offset`.
+  static QByteArray floodText(qint64 offset, qint64 n);
 
   // What was received.
   QList<FrameRecord> frames() const;
