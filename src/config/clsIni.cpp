@@ -1,7 +1,9 @@
 #include "config/clsIni.h"
 
-#include "platform/InputFiles.h"
+#include <QFileInfo>
+
 #include "platform/AnsiText.h"
+#include "platform/InputFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/WholeFiles.h"
 
