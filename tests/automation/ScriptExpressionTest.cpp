@@ -305,6 +305,7 @@ TEST(ScriptLanguage, TextFunctionsWithTheirCompareArguments) {
           {R"(String(3, "ab") & String(2, 65) & Space(1) & StrReverse("abc"))", "String:aaaAA cba"},
           {R"("[" & Trim("  a  ") & LTrim(" b ") & RTrim(" c ") & "]")", "String:[ab  c]"},
           {R"(LCase("AbC") & UCase("d"))", "String:abcD"},
+          {R"(UCase("straße") & LCase("ÄÖÜ") & Len(LCase("İ")))", "String:STRAßEäöü1"}, // one for one
           {R"(Asc("A") & " " & Chr(66) & " " & AscW("€") & " " & Asc("€"))",
            "String:65 B 8364 128"},
           {R"(Chr(256))", "#5: Invalid procedure call or argument: 'Chr'"},
