@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace zerl {
 
 namespace {
@@ -582,8 +584,28 @@ void frmEdit::repairLogShown(bool shown, quint32 backColour) {
 }
 
 void frmEdit::setWorking(bool working) {
+  // While the template program or a conversion runs the window takes no input at all, the page
+  // and the header texts included: New would clear an edit made meanwhile without asking, and a
+  // conversion has another tab's parameters loaded.
+  if (working == m_working) return;
+  if (working) {
+    m_focusBeforeWork = QApplication::focusWidget();
+    m_working = true; // the box losing the focus now was checked before the wait began
+  }
+  const bool pageOn = !working && !m_repairRun;
+  m_fraTab->setEnabled(pageOn);
+  m_fraHeader->setEnabled(!working);
+  m_chkShowTags->setEnabled(pageOn);
+  m_lblShowTags->setEnabled(pageOn);
   setAllButtonsEnabled(!working);
   m_strip->setEnabled(!working);
+  if (working) return;
+  m_working = false;
+  // A value box is not given the focus back: its getting the focus opens its editor.
+  QWidget *back = m_focusBeforeWork;
+  m_focusBeforeWork = nullptr;
+  const bool valueBox = std::find(m_text1.begin(), m_text1.end(), back) != m_text1.end();
+  if (back && !valueBox && back->isVisible() && back->isEnabled()) back->setFocus();
 }
 
 void frmEdit::copyBoxesReset() {
@@ -657,6 +679,37 @@ void frmEdit::ShowPage() {
     m_pageCaption->clear();
   }
   if (m_list1->isVisible()) setBoxColour(m_currentBox, kBoxFocus);
+  refreshOpenEditor();
+}
+
+// The digit row and the time picker lie over their box and may stay open while the page is drawn
+// for another entry or the entry is replaced (defaults, deletion). They show the value of the box
+// they cover, so that a click changes what the user sees; over a box that cannot be edited any
+// more (the parameter is disabled in this entry) they close.
+void frmEdit::refreshOpenEditor() {
+  const bool digits = m_picBinary->isVisible(), picker = m_picker->isVisible();
+  if (!digits && !picker) return;
+  const EditorState &st = editorState();
+  const int k = st.PageOffset + m_currentBox;
+  const QLineEdit *t = m_text1[size_t(m_currentBox)];
+  const ParamDef *p = (st.ShownTab > 0 && k < st.ParamCount && t->isVisible() && t->isEnabled())
+                          ? &st.ParamDefs[size_t(k)]
+                          : nullptr;
+  if (digits) {
+    if (!p || (p->ParamType != TypeBin4 && p->ParamType != TypeBin8)) {
+      m_picBinary->hide();
+    } else {
+      const int v = ToInt32(p->ParamValue.numeric());
+      for (int j = 0; j < 8; ++j)
+        m_lblBinary[size_t(j)]->setText((v >> j) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+  }
+  if (picker) {
+    if (!p || p->ParamType != TypeSTime)
+      m_picker->hide();
+    else
+      SecondsToTime(ToInt32(p->ParamValue.numeric()), true);
+  }
 }
 
 void frmEdit::SwitchTab(int previousTab) {
@@ -853,7 +906,7 @@ void frmEdit::openValueEditor(int box) {
 }
 
 bool frmEdit::leaveBox(int box) {
-  if (m_validating || box < 0 || box >= kPageBoxes) return true;
+  if (m_validating || m_working || box < 0 || box >= kPageBoxes) return true;
   EditorState &st = editorState();
   if (st.ShownTab == 0 || st.CheckRepairMode) return true;
   m_validating = true;

@@ -149,6 +149,7 @@ private:
   void SetCurrentEntry();
   void copyToChanged();
   void hidePopups();
+  void refreshOpenEditor();
   void setBoxColour(int box, quint32 bgr);
   void setAllButtonsEnabled(bool on);
   void finishCheckRepair();
@@ -209,6 +210,8 @@ private:
   bool m_walking = false;        // the Check/Repair walk is on the stack
   bool m_closeAfterWalk = false; // the window was closed during the walk
   bool m_rescaleShown = false;
+  bool m_working = false;              // the template program or a conversion runs
+  QPointer<QWidget> m_focusBeforeWork; // given the focus back when it has finished
   int m_repairTab = 0;
   QString m_focusDescription, m_focusCommentsRtf;
   bool m_openScheduled = false;

@@ -10,6 +10,16 @@ namespace zerl {
 
 namespace {
 
+// The program breaks the lines of its texts with a CR (or CR LF). A Qt label breaks a line
+// only at LF: a lone CR shows as a blank under most widget styles, so the second line of a
+// message would run on after the first.
+QString shownLines(const QString &text) {
+  QString out = text;
+  out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return out;
+}
+
 class QtDialogs final : public IDialogs {
 public:
   MsgResult messageBox(const QString &text, MsgButtons buttons, MsgIcon icon,
@@ -25,7 +35,7 @@ public:
                  bool cautious) {
     QMessageBox box;
     box.setWindowTitle(title.isEmpty() ? QString::fromLatin1(kAppTitle) : title);
-    box.setText(text);
+    box.setText(shownLines(text));
     switch (icon) {
     case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
     case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
@@ -73,7 +83,7 @@ public:
     bool ok = false;
     const QString text =
         QInputDialog::getText(nullptr, title.isEmpty() ? QString::fromLatin1(kAppTitle) : title,
-                              prompt, QLineEdit::Normal, defaultText, &ok);
+                              shownLines(prompt), QLineEdit::Normal, defaultText, &ok);
     if (!ok) return std::nullopt;
     return text;
   }

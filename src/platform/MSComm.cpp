@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace zerl {
@@ -27,6 +29,18 @@ bool isPseudoTerminal(qintptr fd) {
   if (fd < 0 || ::fstat(int(fd), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   const unsigned maj = major(st.st_rdev);
   return maj >= 136 && maj <= 143;
+}
+
+// Whether an open descriptor still leads to a port. A pulled USB adapter, or a pseudo-terminal
+// whose far end closed, leaves a hung-up line: reads find its end (0 bytes, which tells the
+// reader nothing of why), writes and line controls fail with EIO, and poll reports a hang-up.
+bool lineGone(qintptr fd) {
+  if (fd < 0) return false;
+  pollfd p{int(fd), 0, 0};
+  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return true;
+  termios t{};
+  if (::tcgetattr(int(fd), &t) == 0) return false;
+  return errno == EIO || errno == ENXIO || errno == ENODEV || errno == EBADF;
 }
 
 QSerialPort::Parity parityOf(QChar p) {
@@ -167,7 +181,10 @@ bool MSComm::setPortOpen(bool open) {
     m_openFailure = QStringLiteral("COM%1: no serial port has this number").arg(m_commPort);
     return false;
   }
-  m_port.setPortName(path);
+  // Opened by the node the name leads to, so that the port's lock carries the node's name as
+  // every serial program's does (LCK..ttyUSB0), whichever link we reached it through.
+  const QString node = QFileInfo(path).canonicalFilePath();
+  m_port.setPortName(node.isEmpty() ? path : node);
   m_opening = true;
   m_openError = QSerialPort::NoError;
   const bool opened = m_port.open(QIODevice::ReadWrite);
@@ -234,6 +251,8 @@ int MSComm::InBufferCount() {
     fail(comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
     return -1;
   }
+  // The driver may have hung the line up without any error reaching us yet.
+  if (!m_lost && lineGone(m_port.handle())) m_lost = true;
   if (m_lost) {
     fail(comPortLost, QStringLiteral("The port is no longer available"));
     return -1;
@@ -350,7 +369,12 @@ void MSComm::onError(QSerialPort::SerialPortError e) {
     }
     return;
   }
-  if (e == QSerialPort::ResourceError && m_port.isOpen() && !m_lost) {
+  // A pulled adapter: the port stops reading on a resource error, so that one always counts.
+  // A hung-up line often shows only as a read that found its end, which the port reports as a
+  // plain read error (the cause it names is a stale errno); that counts when the line is gone.
+  const bool gone = e == QSerialPort::ResourceError ||
+                    (e == QSerialPort::ReadError && lineGone(m_port.handle()));
+  if (gone && m_port.isOpen() && !m_lost) {
     m_lost = true;
     m_port.clearError();
     raise(comEventDCB);

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimeEdit>
 
 using namespace zerl;
 using namespace zerl::test;
@@ -581,4 +582,97 @@ TEST_F(EditsKeptTest, NoOpenWhileNewWaitsForTheTemplateProgram) {
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Zerl Utility Editor v3.1.27"));
   EXPECT_EQ(editorState().DataFilePath, editorFixture("recorder.tav"));
   EXPECT_EQ(tab(1).Entries[0], QStringLiteral("S000u0a-10b90g0i1m0k8o\"Unnamed\"p1q50"));
+}
+
+// While New waits for the template program the window takes no input: an edit made meanwhile
+// would be cleared by New without a question. Afterwards the window takes input again.
+TEST_F(EditsKeptTest, NothingCanBeEditedWhileNewWaitsForTheTemplateProgram) {
+  const auto plainRun = templateProgramHooks().run;
+  for (const int shownTab : {1, 0}) {
+    SCOPED_TRACE(shownTab);
+    templateProgramHooks().run = plainRun;
+    frmEdit &w = openWindow();
+    w.selectTab(shownTab);
+    QStringList editableMeanwhile;
+    templateProgramHooks().run = [&](const QString &, const QStringList &args) {
+      programRuns.append(args);
+      for (int i = 0; i < 28; ++i)
+        if (w.Text1(i)->isVisible() && w.Text1(i)->isEnabled())
+          editableMeanwhile << w.Label1(i)->text();
+      for (QWidget *box : std::initializer_list<QWidget *>{w.txtDescription(), w.txtComments(),
+                                                           w.txtCopyFrom(), w.List1()})
+        if (box->isVisible() && box->isEnabled()) editableMeanwhile << box->objectName();
+      setTemplateAnswer("fName", templatePath);
+      setTemplateAnswer("error", QString());
+      return true;
+    };
+    w.cmdNew_Click();
+    EXPECT_EQ(editableMeanwhile, QStringList{});
+    EXPECT_TRUE(w.txtDescription()->isEnabled());
+    w.selectTab(1);
+    EXPECT_TRUE(w.Text1(7)->isEnabled());
+    EXPECT_EQ(tab(1).Entries[0], QStringLiteral("S000u0a-10b90g0i1m0k8o\"Unnamed\"p1q50"));
+    templateProgramHooks().run = plainRun;
+    editorState().DataChanged = false;
+    window->close();
+    window.reset();
+  }
+}
+
+// The digit row and the time picker lie over their box and may stay open while the page is drawn
+// for another entry or the entry gets its defaults: they show what the box now holds, so the
+// click the user makes changes that value; over a box that is disabled in the new entry they
+// close.
+TEST_F(EditsKeptTest, OpenEditorsShowTheValueOfTheirBox) {
+  const struct {
+    const char *what;
+    int tabIndex, box;
+    const char *action; // "entry N" or "defaults"
+    bool stillOpen;
+    QString afterClick; // the entry after one more minute on the picker or digit 0 toggled
+  } cases[] = {
+      {"picker, next entry", 2, 4, "entry 2", true,
+       QStringLiteral("T002t1n\"Ramp\"l0h100d3660s80r20c2w0")},
+      {"picker, entry where it is disabled", 2, 4, "entry 3", false,
+       QStringLiteral("T003t2n\"Hold\"l10h90d1200s50r1c1w255")},
+      {"digits, defaults", 1, 6, "defaults", true,
+       QStringLiteral("S000u0a-10b90g0i1m1k8o\"Unnamed\"p1q50")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    frmEdit &w = openWindow();
+    w.selectTab(c.tabIndex);
+    w.openValueEditor(c.box);
+    const bool picker = c.tabIndex == 2;
+    QWidget *editor = picker ? static_cast<QWidget *>(w.DTPicker1()) : w.picBinary();
+    ASSERT_TRUE(editor->isVisible());
+    const QString action = QString::fromLatin1(c.action);
+    if (action.startsWith(QLatin1String("entry"))) {
+      w.txtCopyFrom()->setText(action.mid(6));
+    } else {
+      dialogs.messageAnswers = {MsgResult::Yes};
+      w.cmdDefData_Click();
+    }
+    EXPECT_EQ(editor->isVisible(), c.stillOpen);
+    if (c.stillOpen) {
+      if (picker) {
+        const QTime t = w.DTPicker1()->time().addSecs(60);
+        EXPECT_EQ(w.DTPicker1()->time().toString(QStringLiteral("HH:mm:ss")),
+                  w.Text1(c.box)->text());
+        w.setPickerTime(t.hour(), t.minute(), t.second());
+      } else {
+        QStringList shown;
+        for (int j = 0; j < 4; ++j)
+          shown << w.lblBinary(j)->text();
+        EXPECT_EQ(shown.join(QLatin1Char(' ')), w.Text1(c.box)->text());
+        w.toggleBinaryDigit(0);
+      }
+    }
+    w.selectTab(0); // the page is stored
+    const DataTab &t = tab(c.tabIndex);
+    EXPECT_EQ(t.Entries[c.tabIndex == 1 ? 0 : t.Current], c.afterClick);
+    editorState().DataChanged = false;
+    window->close();
+    window.reset();
+  }
 }

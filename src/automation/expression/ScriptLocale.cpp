@@ -13,8 +13,13 @@ QString fourDigitYear(QString pattern) {
 
 // The long time form without the time zone, with seconds.
 QString longTimeOf(const QLocale &l) {
-  QString t = l.timeFormat(QLocale::LongFormat);
-  t.remove(QLatin1Char('t'));
+  const QString f = l.timeFormat(QLocale::LongFormat);
+  QString t;
+  bool quoted = false;
+  for (QChar c : f) {
+    if (c == QLatin1Char('\'')) quoted = !quoted;
+    if (quoted || c != QLatin1Char('t')) t += c; // "t" outside quotes is the time zone
+  }
   t = t.trimmed();
   if (!t.contains(QLatin1Char('s'))) {
     const int m = int(t.lastIndexOf(QLatin1String("mm")));
