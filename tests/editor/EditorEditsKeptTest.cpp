@@ -111,6 +111,7 @@ TEST_F(EditsKeptTest, FailedSecondOpenLeavesNoTemplateToSaveWith) {
     EXPECT_TRUE(editorState().TemplateInvalid);
     EXPECT_FALSE(w.SSTab1()->tabButton(2)->isEnabled());
     EXPECT_TRUE(w.windowTitle().endsWith(QFileInfo(second).fileName()));
+    EXPECT_EQ(w.lblConfigInfo()->text(), QString()); // no instrument, no template
     if (c.headerKept) {
       EXPECT_EQ(w.txtDescription()->text(), QStringLiteral("Second file"));
       EXPECT_EQ(w.txtComments()->toPlainText(), QStringLiteral("Second comment"));
