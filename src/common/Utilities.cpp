@@ -6,6 +6,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/cRegistry.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -207,7 +209,12 @@ QString StripQuotes(const QString &text) {
 QString AddQuotes(const QString &text) { return kQuote + text + kQuote; }
 
 QString GetMyDocumentsPath() {
-  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  // Every folder setting starts here. A home without a documents folder (common on Linux) gives
+  // the home folder itself, so that a file dialog opens on a folder that exists rather than
+  // offering the missing folder's name as the file name.
+  const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!docs.isEmpty() && QFileInfo(docs).isDir()) return docs;
+  return QDir::homePath();
 }
 
 } // namespace zerl

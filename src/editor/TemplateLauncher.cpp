@@ -50,8 +50,12 @@ QString PatternistProgramPath() {
 QStringList PatternistArguments(const QString &instrumentLine, const QString &languageTag,
                                 bool configMode) {
   // One argument per item: the instrument line comes from a file, so its blanks and quotes must
-  // not be able to split it into further arguments.
-  QStringList args{QStringLiteral("config=") + instrumentLine.mid(4)};
+  // not be able to split it into further arguments. Its double quotes go with a backslash in
+  // front, as the template program reads them (a backslash of the line that stands before a
+  // quote then still reaches it).
+  QString identity = instrumentLine.mid(4);
+  identity.replace(QLatin1String("\""), QLatin1String("\\\""));
+  QStringList args{QStringLiteral("config=") + identity};
   if (!languageTag.isEmpty()) args << QStringLiteral("language=") + languageTag;
   if (configMode) args << QStringLiteral("vswitch=TVK_CFG");
   return args;

@@ -11,7 +11,8 @@ namespace zerl {
 QString PatternistProgramPath();
 
 // The arguments of a run for a data file's instrument line: "config=" + the line without its
-// four-character head (one argument, whatever blanks or quotes the line holds), then
+// four-character head, every double quote with a backslash in front (one argument, whatever
+// blanks or quotes the line holds), then
 // "language=" + the tag when there is one, then "vswitch=TVK_CFG" in configuration mode.
 QStringList PatternistArguments(const QString &instrumentLine, const QString &languageTag,
                                 bool configMode);

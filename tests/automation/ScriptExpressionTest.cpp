@@ -134,6 +134,10 @@ TEST(ScriptLanguage, RoundingGoesToTheEvenNeighbour) {
                  {R"(CInt(1.5))", "Integer:2"},
                  {R"(CLng(-1.5))", "Long:-2"},
                  {R"(CCur(1.23456))", "Currency:1.2346"},
+                 {R"(CCur(922337203685477))", "Currency:922337203685477"}, // every digit kept
+                 {R"(CCur(-922337203685477) - CCur(0.5808))", "Currency:-922337203685477.5808"},
+                 {R"(CCur(922337203685477) + 1)", "#6: Overflow"},
+                 {R"(CCur(-123456789012.34565))", "Currency:-123456789012.3457"},
                  {R"(Int(-2.5))", "Double:-3"},
                  {R"(Fix(-2.5))", "Double:-2"},
                  {R"(Int(Null))", "Null:Null"},

@@ -5,7 +5,9 @@
 #include "platform/SettingsStore.h"
 
 #include <QLocale>
+#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zerl;
@@ -198,4 +200,20 @@ TEST(Utilities, QuotesVersionAndDocuments) {
   EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(GetVersionString()).hasMatch())
       << GetVersionString().toStdString();
   EXPECT_FALSE(GetMyDocumentsPath().isEmpty());
+}
+
+TEST(Utilities, DocumentsFolderThatIsMissingGivesTheHome) {
+  const QByteArray home = qgetenv("HOME"), xdg = qgetenv("XDG_CONFIG_HOME");
+  const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  QTemporaryDir dir;
+  qputenv("HOME", dir.path().toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toLocal8Bit());
+  const QString without = GetMyDocumentsPath();
+  QDir(dir.path()).mkdir(QStringLiteral("Documents"));
+  const QString with = GetMyDocumentsPath();
+  qputenv("HOME", home);
+  if (hadXdg) qputenv("XDG_CONFIG_HOME", xdg);
+  else qunsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(without, dir.path());
+  EXPECT_EQ(with, dir.path() + QStringLiteral("/Documents"));
 }

@@ -236,7 +236,7 @@ TEST_F(StatusMonitorWindow, PollShowsValuesAndThe62xLampsAndTheFaultSymbolStays)
   open(kTemplate62);
   ASSERT_TRUE(loadedOk);
   ASSERT_EQ(programArgs.size(), 1);
-  EXPECT_EQ(programArgs[0], (QStringList{L1("config=a\"ZT640\"b\"1.02\"c\"123456\""), L1("language=L_G")}));
+  EXPECT_EQ(programArgs[0], (QStringList{L1("config=a\\\"ZT640\\\"b\\\"1.02\\\"c\\\"123456\\\""), L1("language=L_G")}));
   EXPECT_EQ(appState().TemplateFile, templatePath);
   EXPECT_EQ(w->monitorCaption(), L1("  ZT640  S/N 123456"));
   EXPECT_FALSE(label(0)->isVisibleTo(w));

@@ -13,7 +13,7 @@ TEST_F(EditorFileTest, OpenReadsEveryLineKindAndLoadsTheTemplate) {
   openRecorder();
   const EditorState &st = editorState();
   ASSERT_EQ(programRuns.size(), 1);
-  EXPECT_EQ(programRuns[0], (QStringList{QStringLiteral("config=a\"DL-40\"b2.10c4v\"1.3\"s1234"),
+  EXPECT_EQ(programRuns[0], (QStringList{QStringLiteral("config=a\\\"DL-40\\\"b2.10c4v\\\"1.3\\\"s1234"),
                                          QStringLiteral("language=L_G")}));
   EXPECT_FALSE(st.TemplateInvalid);
   EXPECT_FALSE(st.DataChanged);

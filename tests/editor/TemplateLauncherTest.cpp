@@ -53,9 +53,9 @@ TEST_F(LauncherTest, ArgumentsKeepTheInstrumentLineWhole) {
   // Blanks and quotes in a name from a file stay inside the one config argument.
   const QString line = QStringLiteral("I000a\"DL 40 \\\"x\\\" -rf\"b2.10");
   EXPECT_EQ(PatternistArguments(line, QString(), false),
-            QStringList{QStringLiteral("config=a\"DL 40 \\\"x\\\" -rf\"b2.10")});
+            QStringList{QStringLiteral("config=a\\\"DL 40 \\\\\"x\\\\\" -rf\\\"b2.10")});
   EXPECT_EQ(PatternistArguments(line, QStringLiteral("L_G"), true),
-            (QStringList{QStringLiteral("config=a\"DL 40 \\\"x\\\" -rf\"b2.10"),
+            (QStringList{QStringLiteral("config=a\\\"DL 40 \\\\\"x\\\\\" -rf\\\"b2.10"),
                          QStringLiteral("language=L_G"), QStringLiteral("vswitch=TVK_CFG")}));
   EXPECT_EQ(PatternistArguments(QStringLiteral("I0"), QString(), false),
             QStringList{QStringLiteral("config=")});

@@ -14,10 +14,13 @@
 #include <QPushButton>
 
 #include "Simulator.h"
+#include "automation/DataLoggerRun.h"
 #include "common/DataTab.h"
 #include "common/frmProgress.h"
 #include "comms/Identification.h"
 #include "comms/LinkHost.h"
+#include "diagnostics/frm62xEmu.h"
+#include "diagnostics/frm64xEmu.h"
 #include "diagnostics/frmStatusMonitor.h"
 #include "editor/EditorState.h"
 #include "editor/TemplateLauncher.h"
@@ -301,4 +304,58 @@ TEST_F(DemoSession, EveryDemoInstrumentOpensOnItsTemplate) {
     EXPECT_EQ(pages.size(), c.pages) << pages.join("\n").toStdString();
     EXPECT_TRUE(pages.contains(QString::fromLatin1(c.somePage))) << pages.join("\n").toStdString();
   }
+}
+
+TEST_F(DemoSession, BothFrontPanelsShowTheirInstrumentsScreens) {
+  QAction *open = form->mnuTools()->findChild<QAction *>(QStringLiteral("RemoteUI"));
+  ASSERT_NE(open, nullptr);
+  struct Case {
+    int device;
+    const char *window;
+    std::function<QString(QWidget *)> screen;
+    const char *shown;
+  };
+  for (const Case &c : {
+           Case{1, "frm64xEmu",
+                [](QWidget *w) { return static_cast<frm64xEmu *>(w)->screen().line(3); },
+                "  Step 2 of 4: Hold"},
+           Case{2, "frm62xEmu",
+                [](QWidget *w) { return static_cast<frm62xEmu *>(w)->lcdLine1(); },
+                "P=   4.85 bar"},
+       }) {
+    SCOPED_TRACE(c.window);
+    form->cbDevice()->setCurrentIndex(c.device);
+    PumpEvents();
+    QString seen;
+    OnWindow panel(QString::fromLatin1(c.window), [&](QWidget *w) {
+      const QPointer<QWidget> p(w);
+      const QString want = QString::fromLatin1(c.shown);
+      pumpUntil([&] { return !p || c.screen(w).startsWith(want); }, 10000);
+      if (p) seen = c.screen(w);
+    });
+    open->trigger();
+    EXPECT_TRUE(panel.found);
+    EXPECT_TRUE(seen.startsWith(QString::fromLatin1(c.shown))) << seen.toStdString();
+    EXPECT_TRUE(messages().isEmpty());
+  }
+}
+
+TEST_F(DemoSession, TheDataLoggerCollectsTheLoggersResults) {
+  // The run as the window's defaults start it: the start command, results read, nothing
+  // written to a file. The logger (device 4) is the one device with its log flag set.
+  DataLoggerRun run;
+  run.options.Start = true;
+  run.options.LogResult = true;
+  run.setStatusPanel = [&](int panel, const QString &) {
+    if (panel == 2 && (run.LogCount >= 2 || run.PollCount >= 40)) run.cmdStop_Click();
+  };
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] { run.cmdStop_Click(); });
+  watchdog.start(30000);
+  run.RunLogging();
+  EXPECT_TRUE(messages().isEmpty());
+  EXPECT_GE(run.LogCount, 2) << run.DisplayBuffer.toStdString();
+  EXPECT_TRUE(run.DisplayBuffer.contains(QStringLiteral("n1r4.2t-18.5")))
+      << run.DisplayBuffer.toStdString();
 }

@@ -253,6 +253,10 @@ TEST_F(PatternistTest, IdentityWithQuotesAndBlanks) {
                 "a\"DL 40 -rf\"d5", false, true},
            Case{{QStringLiteral("config=a\"DL 40\"")}, "a\"DL 40\"", false, false},
            Case{{QStringLiteral("config=")}, "", false, false},
+           // Inside a quoted text a word that looks like another item belongs to the name.
+           Case{{QStringLiteral("config=a\\\"Bench"), QStringLiteral("/v"),
+                 QStringLiteral("vswitch=TVK_CFG"), QStringLiteral("x\\\"b\\\"1.0\\\"")},
+                "a\"Bench /v vswitch=TVK_CFG x\"b\"1.0\"", false, false},
        }) {
     const patternist::Request r = patternist::ParseArguments(c.arguments);
     EXPECT_TRUE(r.hasConfig);
@@ -261,6 +265,13 @@ TEST_F(PatternistTest, IdentityWithQuotesAndBlanks) {
     EXPECT_EQ(r.visible, c.visible);
   }
   EXPECT_FALSE(patternist::ParseArguments({}).hasConfig);
+
+  // A backslash that stands before a quote in the instrument's text reaches the program as it
+  // stands: the model is ZT\, not ZT.
+  const QString backslash = put(QStringLiteral("backslash.ini"),
+                                templateText("I000a\"ZT\\\"b\"1.0\"", "backslash"));
+  ASSERT_TRUE(open(QStringLiteral("I000a\"ZT\\\"b\"1.0\"")));
+  EXPECT_EQ(GetPatternistFileName(), backslash);
 
   // A path that holds what looks like an environment reference is answered as it stands.
   const QString odd = put(QStringLiteral("%HOME%/odd.ini"),
@@ -298,4 +309,42 @@ TEST_F(PatternistTest, WindowNeedsAChoiceBeforeItAnswers) {
   EXPECT_TRUE(w.selectFile(QStringLiteral("qm/qm620.ini")));
   w.accept();
   EXPECT_EQ(w.chosenPath(), qm);
+}
+
+TEST_F(PatternistTest, ARunThatEndsBeforeAnsweringLeavesNoTemplate) {
+  const QString zt = put(QStringLiteral("zt640.ini"), templateText("I000a\"ZT640\"b\"2.10\"", "ZT640"));
+  ASSERT_TRUE(open(QStringLiteral("I000a\"ZT640\"b\"2.10\"")));
+  ASSERT_EQ(GetPatternistFileName(), zt);
+  // New's window cannot come up (no display the program can use): the program ends without a
+  // choice, and the template of the run before must not be taken for one.
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  qputenv("QT_QPA_PLATFORM", "no-such-display");
+  const bool started = RunPatternist(QStringList());
+  qputenv("QT_QPA_PLATFORM", platform);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(GetPatternistFileName(), QString());
+  EXPECT_NE(GetPatternistError(), QString());
+}
+
+TEST(ShippedTemplates, LinesEndInCrLfAsEveryTemplateReaderExpects) {
+  // Line ends are CR LF: a reader that ends lines only at CR would see a file of bare LFs as one
+  // line, without sections.
+  const QDir folder(QStringLiteral(ZERL_BUILD_DIR "/Templates"));
+  const QStringList files = folder.entryList({QStringLiteral("*.ini")}, QDir::Files);
+  ASSERT_GE(files.size(), 4);
+  for (const QString &name : files) {
+    QFile f(folder.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QByteArray text = f.readAll();
+    int sections = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (text.at(i) == '\n') {
+        EXPECT_TRUE(i > 0 && text.at(i - 1) == '\r') << name.toStdString();
+      }
+      if (text.at(i) == '[' && (i == 0 || text.at(i - 1) == '\n' || text.at(i - 1) == '\r'))
+        ++sections;
+    }
+    EXPECT_TRUE(text.endsWith("\r\n")) << name.toStdString();
+    EXPECT_GT(sections, 4) << name.toStdString();
+  }
 }

@@ -54,6 +54,10 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     arguments << QString::fromLocal8Bit(argv[i]);
   const Request request = ParseArguments(arguments);
+  // The caller reads the answers whatever becomes of this run: until a real answer replaces it,
+  // the stored one names no template (an earlier run's choice must not stand for this one).
+  if (!WriteAnswers(QString(), QStringLiteral("The template program ended before it answered")))
+    std::fprintf(stderr, "Patternist3: the answer could not be stored\n");
   const bool mayShowWindow = !request.hasConfig || request.visible;
 
   // A run that only answers needs no display.

@@ -418,10 +418,15 @@ double toDate(const ScriptValue &v, const ScriptLocale &locale, int currentYear)
 }
 
 qint64 currencyOf(double v) {
-  const double units = roundHalfEven(v * 10000.0);
-  if (!(units >= -9.223372036854775e18 && units <= 9.223372036854775e18))
+  // The whole part is scaled as an integer: scaling the double itself would lose the last
+  // digits of a large amount (922337203685477 would come out as ...476.9664).
+  const double whole = std::trunc(v);
+  if (!(std::fabs(whole) <= 922337203685477.0)) RaiseScriptError(ScriptError::Overflow);
+  const qint64 fraction = qint64(roundHalfEven((v - whole) * 10000.0));
+  qint64 units = 0;
+  if (__builtin_add_overflow(qint64(whole) * 10000, fraction, &units))
     RaiseScriptError(ScriptError::Overflow);
-  return qint64(units);
+  return units;
 }
 
 qint64 toCurrency(const ScriptValue &v, const ScriptLocale &locale) {

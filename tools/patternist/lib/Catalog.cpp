@@ -140,9 +140,13 @@ Request ParseArguments(const QStringList &arguments) {
   Request r;
   bool inConfig = false;
   QStringList configWords;
+  // Double quotes seen in the identity so far: inside a quoted text a word is part of the text
+  // (a name may hold "/v" or "language=..."), whatever it looks like.
+  qsizetype quotes = 0;
   for (const QString &word : arguments) {
-    if (inConfig && !startsItem(word)) {
+    if (inConfig && (quotes % 2 != 0 || !startsItem(word))) {
       configWords << word;
+      quotes += word.count(kQuote);
       continue;
     }
     inConfig = false;
@@ -150,6 +154,7 @@ Request ParseArguments(const QStringList &arguments) {
       r.hasConfig = true;
       inConfig = true;
       configWords = QStringList{word.mid(7)};
+      quotes = word.count(kQuote);
     } else if (word.startsWith(QLatin1String("language="), Qt::CaseInsensitive)) {
       r.language = word.mid(9);
     } else if (word.startsWith(QLatin1String("vswitch="), Qt::CaseInsensitive)) {
