@@ -181,7 +181,10 @@ bool MSComm::setPortOpen(bool open) {
     m_openFailure = QStringLiteral("COM%1: no serial port has this number").arg(m_commPort);
     return false;
   }
-  m_port.setPortName(path);
+  // Opened by the node the name leads to, so that the port's lock carries the node's name as
+  // every serial program's does (LCK..ttyUSB0), whichever link we reached it through.
+  const QString node = QFileInfo(path).canonicalFilePath();
+  m_port.setPortName(node.isEmpty() ? path : node);
   m_opening = true;
   m_openError = QSerialPort::NoError;
   const bool opened = m_port.open(QIODevice::ReadWrite);
@@ -344,6 +347,12 @@ QByteArray MSComm::DiscardInput() {
   return dropped;
 }
 
+void MSComm::deliverForTest(const QByteArray &bytes) {
+  if (!m_port.isOpen() || bytes.isEmpty()) return;
+  m_in += bytes;
+  raise(comEvReceive);
+}
+
 void MSComm::raise(int code) {
   m_commEvent = code;
   emit OnComm();
@@ -366,11 +375,12 @@ void MSComm::onError(QSerialPort::SerialPortError e) {
     }
     return;
   }
-  // A read that failed, or found the end of a hung-up line, is taken for a pulled adapter only
-  // when the line is gone indeed: the error the port names then depends on a stale errno,
-  // and a read that merely found nothing is no loss.
-  if ((e == QSerialPort::ResourceError || e == QSerialPort::ReadError) && m_port.isOpen() &&
-      !m_lost && lineGone(m_port.handle())) {
+  // A pulled adapter: the port stops reading on a resource error, so that one always counts.
+  // A hung-up line often shows only as a read that found its end, which the port reports as a
+  // plain read error (the cause it names is a stale errno); that counts when the line is gone.
+  const bool gone = e == QSerialPort::ResourceError ||
+                    (e == QSerialPort::ReadError && lineGone(m_port.handle()));
+  if (gone && m_port.isOpen() && !m_lost) {
     m_lost = true;
     m_port.clearError();
     raise(comEventDCB);

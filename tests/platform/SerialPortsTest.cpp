@@ -151,6 +151,30 @@ TEST_F(SerialPortsTest, AFailedOpenNamesItsCauseUnderTheError) {
   EXPECT_EQ(port.OpenFailureDetail(), QString());
 }
 
+TEST_F(SerialPortsTest, AnAdapterAnotherProgramHoldsByItsNodeReadsInUse) {
+  // A terminal program on the bench opens the adapter as /dev/ttyUSB0 and locks that name, as
+  // serial programs do; the program reaches the same adapter through its stable link.
+  const QString link = adapters.plug(QLatin1String(kA));
+  SetComPortDevicePath(1, link);
+  QSerialPort other;
+  other.setPortName(adapters.adapter(QLatin1String(kA))->node);
+  ASSERT_TRUE(other.open(QIODevice::ReadWrite)) << other.errorString().toStdString();
+
+  MSComm port;
+  ASSERT_TRUE(port.setCommPort(1));
+  EXPECT_FALSE(port.setPortOpen(true)) << "two programs on one line garble each other";
+  EXPECT_EQ(port.ErrorNumber(), comPortInvalid);
+  EXPECT_EQ(port.OpenFailureDetail(), link + QStringLiteral(": in use by another program"));
+
+  other.close();
+  EXPECT_TRUE(port.setPortOpen(true));
+  // While the program holds it, the other program is refused in turn.
+  QSerialPort later;
+  later.setPortName(adapters.adapter(QLatin1String(kA))->node);
+  EXPECT_FALSE(later.open(QIODevice::ReadWrite));
+  port.setPortOpen(false);
+}
+
 TEST(SerialOpenFailure, ANodeTheUserMayNotUseReadsPermissionDenied) {
   // The check runs in a second process as an ordinary user (it drops root there), on a
   // mode-000 node in a folder everyone may enter.
