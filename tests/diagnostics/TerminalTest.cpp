@@ -421,7 +421,9 @@ TEST_F(TerminalTest, SerialFloodIgnoringRtsIsCutAtTheQueueCap) {
   term->cmdCapture_Click();
   HeldSampler held(term);
   sim.setFlood(true, 1000000);
-  pumpFor(1500);
+  // A slow build or a busy machine carries the flood more slowly: wait for enough of it to pass
+  // the cap rather than for a fixed time.
+  waitFor([&] { return sim.floodSent() > 500000; }, 30000);
   sim.setFlood(false);
   ASSERT_GT(sim.floodSent(), 500000);
   ASSERT_TRUE(waitFor([&] { return term->DisplayQueue().Length() == 0 && term->MSCommTerm().InBufferCount() == 0; }, 20000));
