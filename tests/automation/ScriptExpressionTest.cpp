@@ -310,6 +310,9 @@ TEST(ScriptLanguage, TextFunctionsWithTheirCompareArguments) {
            "String:65 B 8364 128"},
           {R"(Chr(256))", "#5: Invalid procedure call or argument: 'Chr'"},
           {R"(Space(2000000))", "#7: Out of memory: 'Space'"},
+          // Long texts held together count against one budget.
+          {R"(UBound(Array(Space(1000000), Space(1000000), Space(1000000), Space(1000000))))",
+           "Long:3"},
       });
 }
 
@@ -455,6 +458,13 @@ TEST(ScriptLanguage, ErrorsHaveTheirNumbersAndName) {
           {R"(CInt("x"))", "#13: Type mismatch: 'CInt'"},
           {R"("abc" * 2)", "#13: Type mismatch"},
       });
+  // Many long texts held at once are refused before they take memory without limit.
+  QStringList spaces;
+  for (int k = 0; k < 40; ++k)
+    spaces << QStringLiteral("Space(1000000)");
+  const QByteArray many = ("UBound(Array(" + spaces.join(", ") + "))").toUtf8();
+  EXPECT_EQ(evaluate(ScriptLocale::english(), many.constData()),
+            QStringLiteral("#7: Out of memory: 'Space'"));
   // Nesting deep enough to exhaust the stack is refused, not followed; long flat chains too.
   QString chain = QStringLiteral("1");
   for (int k = 0; k < 5000; ++k)
