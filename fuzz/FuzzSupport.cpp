@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "platform/SerialPorts.h"
 #include "platform/SettingsStore.h"
 #include "platform/WholeFiles.h"
 
@@ -61,6 +62,12 @@ void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &msg
 
 } // namespace
 
+void keepMachinePortsUnnumbered() {
+  for (const FoundSerialPort &port : ScanSerialPorts())
+    if (!port.pseudoTerminal) KeepPortUnnumbered(port.mapName(), true);
+  if (!NumberNewSerialPorts().isEmpty()) std::abort();
+}
+
 void init() {
   Process &p = process();
   if (p.app) return;
@@ -80,6 +87,9 @@ void init() {
   p.app = new QApplication(argc, argv);
   setDialogs(&p.dialogs);
   UseMemoryFiles(true);
+  // No serial port of this machine gets a COM number here: a port opened on a number it was
+  // given could send what the fuzzer makes up to a real device.
+  keepMachinePortsUnnumbered();
   // The scratch folder goes with the process.
   std::atexit([] {
     const QString d = process().dir;

@@ -40,6 +40,9 @@ public:
 // silent dialogs installed, whole files in memory, Qt's warnings kept off the fuzzer's output.
 void init();
 SilentDialogs &silentDialogs();
+// Marks every serial port of the machine as one that gets no COM number (init does it; a target
+// that drops the stored settings does it again before it opens a port).
+void keepMachinePortsUnnumbered();
 // The temporary folder of this process.
 const QString &scratchDir();
 // Puts bytes into a file of the scratch folder, in memory, and returns its path: the INI reader

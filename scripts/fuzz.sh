@@ -74,6 +74,8 @@ result_of() {
 }
 header() { printf '%-22s %12s %8s %8s %8s %8s  %s\n' target runs runs/s cov ft seconds result; }
 
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 mkdir -p "$out/artifacts" "$out/logs"
 rm -f "$out"/logs/*.line
 run_one() {

@@ -11,6 +11,8 @@ using namespace zerl;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::init();
+  // The first drawing loads the font, whose caches live as long as the process.
+  (void)PaintLcd62x(QStringLiteral("x"), QStringLiteral("y"));
   return 0;
 }
 

@@ -33,6 +33,9 @@ void checkScreen(const Lcd64xScreen &s) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::init();
+  // The first drawing loads the fonts, whose caches live as long as the process.
+  (void)Lcd64xScreen().paint(QStringLiteral("64"), false);
+  (void)Lcd64xScreen().paint(QStringLiteral("33"), true);
   return 0;
 }
 

@@ -23,6 +23,7 @@ namespace {
 } // namespace
 
 int main(int argc, char **argv) {
+  zerl::SignalHandOver::holdUntilInstalled();
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Zerl Utility"));
   // The program ends through the main window's shut-down only.

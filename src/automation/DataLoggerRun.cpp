@@ -70,10 +70,15 @@ DataLoggerRun::DataLoggerRun(QObject *parent) : QObject(parent) {
   for (QTimer *t : {&tmrStart, &tmrReset, &tmrStatus}) t->setTimerType(Qt::PreciseTimer);
   tmrStart.setInterval(100);
   tmrReset.setInterval(100);
-  tmrStatus.setInterval(10);
+  tmrStatus.setInterval(kSchedulerTickMs);
   connect(&tmrStart, &QTimer::timeout, this, &DataLoggerRun::tmrStart_Timer);
   connect(&tmrReset, &QTimer::timeout, this, &DataLoggerRun::tmrReset_Timer);
   connect(&tmrStatus, &QTimer::timeout, this, &DataLoggerRun::tmrStatus_Timer);
+  m_pollWake = new QTimer(this);
+  m_pollWake->setObjectName(QStringLiteral("pollWake"));
+  m_pollWake->setTimerType(Qt::PreciseTimer);
+  m_pollWake->setSingleShot(true);
+  connect(m_pollWake, &QTimer::timeout, this, &DataLoggerRun::tmrStatus_Timer);
   // The end of the program ends a run like End does.
   onQuitRequested(this, [this] { StopRequested = true; });
 }
@@ -121,6 +126,12 @@ void DataLoggerRun::ClearDisplay() {
 
 void DataLoggerRun::tmrStatus_Timer() {
   if (ScheduleTick(ScheduleRef, PollPeriodMs, ElapsedMs(ScheduleRef))) PollDue = true;
+  // The ticks find a poll due up to one tick after its instant, and a tick delivered late
+  // (a busy machine) moves every later tick off the grid for good. When the next poll falls
+  // before the next tick, the scheduler is also woken at the poll's own instant.
+  if (!tmrStatus.isActive() || tmrStatus.interval() != kSchedulerTickMs) return;
+  const qint32 left = PollPeriodMs - ElapsedMs(ScheduleRef);
+  if (left > 0 && left < tmrStatus.remainingTime()) m_pollWake->start(left);
 }
 
 void DataLoggerRun::tmrStart_Timer() {
@@ -312,7 +323,7 @@ void DataLoggerRun::RunLogging() {
            !QuitRequested()) {
     }
   }
-  tmrStatus.setInterval(10);
+  tmrStatus.setInterval(kSchedulerTickMs);
   ScheduleRef = qint32(GetTickMs());
   tmrStatus.start();
 
@@ -336,6 +347,7 @@ void DataLoggerRun::RunLogging() {
       ++cycleCount;
       if (cycleCount >= cycleLimit) {
         tmrStatus.start(PollPeriodMs);
+        m_pollWake->stop();
         PollDue = false;
         finalPollPending = true;
       }
@@ -361,6 +373,7 @@ void DataLoggerRun::endRun() {
   tmrStart.stop();
   tmrReset.stop();
   tmrStatus.stop();
+  m_pollWake->stop();
   m_running = false;
   if (setRunningForm) setRunningForm(false);
 }

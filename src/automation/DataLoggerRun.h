@@ -48,6 +48,7 @@ class DataLoggerRun : public QObject {
   Q_OBJECT
 public:
   static constexpr int kDisplayMaxLength = 8192;
+  static constexpr int kSchedulerTickMs = 10; // tmrStatus during a run
 
   explicit DataLoggerRun(QObject *parent = nullptr);
   ~DataLoggerRun() override;
@@ -108,6 +109,7 @@ private:
   int m_owner = -1; // the one-file owner slot
   QString m_heartbeat = QStringLiteral(" ");
   QList<qint16> m_failedWrites;
+  QTimer *m_pollWake = nullptr; // wakes the scheduler at a poll's instant between two ticks
 };
 
 } // namespace zerl

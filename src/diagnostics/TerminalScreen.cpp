@@ -1,5 +1,7 @@
 #include "diagnostics/TerminalScreen.h"
 
+#include <cstring>
+
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
@@ -62,14 +64,16 @@ void TerminalScreen::drawChar(QChar ch) {
 
 void TerminalScreen::scrollIfAtBottom() {
   if (m_y < height() - m_lineHeight) return;
-  // The area from one line down to the bottom onto the top.
-  QImage moved(m_image.size(), m_image.format());
-  moved.fill(kBack);
-  {
-    QPainter p(&moved);
-    p.drawImage(QPoint(0, 0), m_image, QRect(0, m_lineHeight, m_image.width(), m_image.height() - m_lineHeight));
+  // The area from one line down to the bottom onto the top, in place; the freed bottom line is
+  // blank.
+  const int h = m_image.height(), lh = qMin(m_lineHeight, h);
+  if (lh > 0 && !m_image.isNull()) {
+    const qsizetype row = m_image.bytesPerLine();
+    uchar *bits = m_image.bits();
+    std::memmove(bits, bits + qsizetype(lh) * row, qsizetype(h - lh) * row);
+    QPainter p(&m_image);
+    p.fillRect(QRect(0, h - lh, m_image.width(), lh), kBack);
   }
-  m_image = moved;
   if (!m_lines.isEmpty()) m_lines.removeFirst();
   m_y -= m_lineHeight;
   update();

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QPainter>
@@ -276,8 +277,24 @@ QImage Lcd64xScreen::paint(const QString &modelCode, bool charBlinkPhase) const 
   } else {
     g.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (modelCode == QLatin1String("33")) {
-      g.setFont(Lcd20ColumnFont(modelCode));
-      for (int i = 1; i <= kLines; ++i) drawCells(g, m_lines20[size_t(i - 1)], 0, 16 * (i - 1), 23, 20);
+      const QFont font = Lcd20ColumnFont(modelCode);
+      g.setFont(font);
+      // Eight lines 16 pixels apart. The panel's own face keeps its glyphs within them; a
+      // stand-in face is about three rows tall at this size, so its glyphs are fitted to the
+      // 23 x 16 cells, or the lines would cover one another.
+      double sx = 1, sy = 1;
+      if (QFontInfo(font).family() != QLatin1String("TVKmonob")) {
+        const QFontMetricsF m(font, g.device());
+        sy = 15.0 / m.height(); // a pixel to spare for antialiased edges
+        sx = qMin(1.0, 23.0 / m.horizontalAdvance(QLatin1Char('M')));
+      }
+      for (int i = 1; i <= kLines; ++i) {
+        g.save();
+        g.translate(0, 16 * (i - 1));
+        g.scale(sx, sy);
+        drawCells(g, m_lines20[size_t(i - 1)], 0, 0, qRound(23 / sx), 20);
+        g.restore();
+      }
     } else {
       g.setFont(Lcd20ColumnFont(modelCode));
       for (int i = 1; i <= 4; ++i) drawCells(g, m_lines20[size_t(i - 1)], 8, 32 * (i - 1) + 2, 22, 20);

@@ -59,6 +59,9 @@ bool Form1::Form_Load(const QStringList &arguments) {
 }
 
 bool Form1::Form_Load(const StartupDecision &d) {
+  // Asked to end before anything was read (a signal while the program was starting): nothing
+  // is read or written, and the shut-down leaves the settings as they are.
+  if (QuitRequested()) return false;
   AppState &s = appState();
   s.CommandArgs = d.args;
   s.CommandArgCount = d.argCount;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,12 +36,30 @@ extern "C" void onTermSignal(int sig) {
   errno = saved;
 }
 
+sigset_t termSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
 } // namespace
+
+void SignalHandOver::holdUntilInstalled() {
+  const sigset_t set = termSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 SignalHandOver::SignalHandOver(std::function<void(int)> onSignal, QObject *parent)
     : QObject(parent), m_onSignal(std::move(onSignal)) {
   if (g_pair[0] >= 0) return; // one hand-over per process
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pair) != 0) return;
+  const sigset_t set = termSignals();
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pair) != 0) {
+    // No hand-over: the signals at least keep their default, which ends the process.
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    return;
+  }
   ::fcntl(g_pair[1], F_SETFL, O_NONBLOCK);
   ::fcntl(g_pair[0], F_SETFL, O_NONBLOCK);
   g_writeFd = g_pair[1];
@@ -52,6 +71,9 @@ SignalHandOver::SignalHandOver(std::function<void(int)> onSignal, QObject *paren
   sa.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &sa, nullptr);
   ::sigaction(SIGINT, &sa, nullptr);
+  // Held since the start (or already by the parent that started us): a signal that came
+  // meanwhile is handled now.
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 SignalHandOver::~SignalHandOver() {

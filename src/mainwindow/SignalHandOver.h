@@ -16,6 +16,10 @@ class SignalHandOver : public QObject {
 public:
   explicit SignalHandOver(std::function<void(int signal)> onSignal, QObject *parent = nullptr);
   ~SignalHandOver() override;
+  // Called first thing in main(): SIGTERM and SIGINT are held until the hand-over is in place,
+  // so that one that comes while the program is still starting is handled like any other
+  // instead of ending the process on the signal's default.
+  static void holdUntilInstalled();
   bool installed() const { return m_notifier != nullptr; }
 
 private:

@@ -349,6 +349,12 @@ QByteArray MSComm::DiscardInput() {
   return dropped;
 }
 
+void MSComm::deliverForTest(const QByteArray &bytes) {
+  if (!m_port.isOpen() || bytes.isEmpty()) return;
+  m_in += bytes;
+  raise(comEvReceive);
+}
+
 void MSComm::raise(int code) {
   m_commEvent = code;
   emit OnComm();

@@ -74,6 +74,10 @@ public:
   // The open port's descriptor, or -1.
   qintptr CommID() const { return m_port.isOpen() ? m_port.handle() : -1; }
 
+  // Tests and fuzzing: bytes taken as if the driver had just delivered them, with the receive
+  // event that arrival raises. Only while the port is open.
+  void deliverForTest(const QByteArray &bytes);
+
   // Drops everything received so far, including what the driver holds and no event has
   // delivered yet. Returns the bytes dropped.
   QByteArray DiscardInput();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zerl;
@@ -40,6 +41,49 @@ TEST(DataLoggerSchedule, TicksAdvanceTheReferenceByWholePeriods) {
     EXPECT_EQ(run.PollDue, t.due) << "clock " << t.clock;
     EXPECT_EQ(run.ScheduleRef, t.ref) << "clock " << t.clock;
   }
+  setTickSource({});
+}
+
+namespace {
+// How soon any timer of the run fires next, in ms (a large number when none is running).
+int soonestTimer(DataLoggerRun &run) {
+  QList<QTimer *> timers = run.findChildren<QTimer *>();
+  timers << &run.tmrStart << &run.tmrReset << &run.tmrStatus;
+  int soonest = 1 << 30;
+  for (QTimer *t : timers)
+    if (t->isActive()) soonest = std::min(soonest, t->remainingTime());
+  return soonest;
+}
+} // namespace
+
+TEST(DataLoggerSchedule, APollFallingBetweenTwoTicksIsNotLeftForTheLaterTick) {
+  // Each row: a 10 ms tick that has just run, some ms before the next poll's instant (as
+  // after a late tick moved the ticks off the grid). The run must wake by that instant, not
+  // at the next tick; the last millisecond covers a clock that has not yet turned over.
+  quint32 clock = 1000;
+  setTickSource([&] { return clock; });
+  DataLoggerRun run;
+  run.PollPeriodMs = 100;
+  run.ScheduleRef = 1000;
+  for (const int before : {7, 3, 1}) {
+    clock = 1100 - quint32(before);
+    run.tmrStatus.start(10); // as during a run
+    run.tmrStatus_Timer();
+    EXPECT_FALSE(run.PollDue) << before;
+    EXPECT_LE(soonestTimer(run), before) << "ms before the poll: " << before;
+  }
+  // Its wake-up marks the poll due on its grid point.
+  clock = 1100;
+  run.tmrStatus_Timer();
+  EXPECT_TRUE(run.PollDue);
+  EXPECT_EQ(run.ScheduleRef, 1100);
+  // The final poll after the last reset waits a whole period on its own timer: no early wake.
+  run.PollDue = false;
+  run.tmrStatus.start(run.PollPeriodMs);
+  for (QTimer *t : run.findChildren<QTimer *>()) t->stop();
+  clock = 1195;
+  run.tmrStatus_Timer();
+  for (QTimer *t : run.findChildren<QTimer *>()) EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
   setTickSource({});
 }
 

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 using namespace zerl;
@@ -257,7 +259,43 @@ TEST(PanelScreen, LcdTextHasThePanelsSizes) {
   };
   for (const Case &c : cases) {
     const QImage at96 = NewLcdImage(10, 10);
-    const int expected = QFontMetrics(c.expected, &at96).tightBoundingRect(QStringLiteral("|")).height();
+    const QFontMetrics m(c.expected, &at96);
+    int expected = m.tightBoundingRect(QStringLiteral("|")).height();
+    // The face drawn in place of the panel's own is fitted to the 330's 16-pixel rows.
+    if (QLatin1String(c.what) == QLatin1String("20 columns, 33") && QFontInfo(c.expected).family() != QLatin1String("TVKmonob"))
+      expected = qRound(expected * 16.0 / m.height());
     EXPECT_NEAR(inkHeight(c.image), expected, 1) << c.what;
   }
+}
+
+TEST(PanelScreen, TheEightTwentyColumnLinesOfA330KeepToTheirRows) {
+  // The 330 shows eight 20-column lines 16 pixels apart. With lines 1, 3, 5 and 7 written, each
+  // of them inks its own row and the rows between stay blank, so every line can be read; the
+  // last column stays on the screen.
+  Lcd64xScreen s;
+  const QString text = QStringLiteral("Hg|jQ_(y)ABCDEFGHIJ|");
+  ASSERT_EQ(text.size(), 20);
+  for (int k = 1; k <= 7; k += 2) s.applyLine(k, QString(), text);
+  const QImage img = s.paint(QStringLiteral("33"), false);
+  auto inkIn = [&](int top, int rows) {
+    int n = 0;
+    for (int y = top; y < top + rows && y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixel(x, y) != qRgb(0, 0, 255)) {
+          ++n;
+          break;
+        }
+    return n;
+  };
+  for (int k = 1; k <= 8; ++k) {
+    const int rows = inkIn(16 * (k - 1), 16);
+    if (k % 2) EXPECT_GE(rows, 10) << "line " << k;
+    else EXPECT_EQ(rows, 0) << "line " << k << " holds ink of its neighbours";
+  }
+  int right = -1;
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = 0; y < 16; ++y)
+      if (img.pixel(x, y) != qRgb(0, 0, 255)) right = x;
+  EXPECT_GT(right, 400);
+  EXPECT_LT(right, 460);
 }

@@ -352,3 +352,57 @@ TEST(QuitProcess, EveryLongLoopEndsAtOnceAndCleanly) {
     }
   }
 }
+
+// A signal that comes while the program is still starting: before its handler could be in place
+// it would end the process on the signal's default, with nothing saved and a failure status.
+// Held from the very start (the child's signal mask passes to the program, as a parent's does),
+// the signal is sure to arrive before the program could act on it, however fast the machine is.
+TEST(QuitProcess, ASignalDuringStartUpEndsTheProgramCleanly) {
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString d = dir.path();
+    QDir().mkpath(d + QStringLiteral("/runtime"));
+    QFile::setPermissions(d + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner);
+    // Nothing listens on this port, and nothing should try it.
+    const QByteArray settings = "[Startup]\r\nDevice01=Nowhere,1,1,3,0,1,True,127.0.0.1,1\r\n"
+                                "startupLeft=1500\r\nstartupTop=1500\r\nPort=3\r\n";
+    {
+      QFile f(d + QStringLiteral("/Zerl.ini"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(settings);
+    }
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZERL_CONFIG_DIR", d);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", d + QStringLiteral("/runtime"));
+    env.insert("HOME", d);
+    program.setProcessEnvironment(env);
+    program.setProgram(kBuild + QStringLiteral("/zerl-utility"));
+    program.setChildProcessModifier([sig] {
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, sig);
+      ::sigprocmask(SIG_BLOCK, &held, nullptr);
+    });
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ::kill(pid_t(program.processId()), sig);
+    if (!program.waitForFinished(20000)) {
+      program.kill();
+      program.waitForFinished(5000);
+      FAIL() << "the program never ended: the signal stayed held";
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by the signal's default";
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_FALSE(err.contains("did not end")) << err.toStdString();
+    // Ended before it had read its settings: the file is left as it was, not replaced by defaults.
+    QFile ini(d + QStringLiteral("/Zerl.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), settings);
+  }
+}

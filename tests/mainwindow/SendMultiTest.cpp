@@ -362,7 +362,9 @@ TEST_F(SendMultiSimFixture, ClosedWhileSendingTheMainWindowShowsTheDeviceLeftCur
 #include "MainWindowFixture.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QWindow>
 
 TEST_F(SendMultiFixture, OpenedFromTheToolsMenuAndAwaited) {
   resetMainWindowState();
@@ -375,16 +377,31 @@ TEST_F(SendMultiFixture, OpenedFromTheToolsMenuAndAwaited) {
   ASSERT_TRUE(item && item->isEnabled());
   bool mainHidden = false;
   QPoint senderAt;
-  QTimer::singleShot(100, [&] {
+  // Acts once the sender is shown and its window is up, however long that takes on a busy
+  // machine; the window system's late events of the opening must not move it back afterwards.
+  QTimer watch;
+  watch.setInterval(10);
+  QElapsedTimer waited;
+  waited.start();
+  QObject::connect(&watch, &QTimer::timeout, [&] {
     auto *sender = f.findChild<frmSendMulti *>();
-    ASSERT_TRUE(sender && sender->isVisible());
+    const bool up = sender && sender->isVisible() && sender->windowHandle() && sender->windowHandle()->isExposed();
+    if (!up && waited.elapsed() < 30000) return;
+    watch.stop();
+    ASSERT_TRUE(up) << "the sender did not come up";
     mainHidden = !f.isVisible();
     sender->Check1(31)->setChecked(true);
-    sender->move(sender->pos() + QPoint(30, 20));
+    const QPoint target = sender->pos() + QPoint(30, 20);
+    sender->move(target);
+    pumpUntil([&] { return sender->pos() == target; }, 5000);
+    PumpEvents();
     senderAt = sender->pos();
+    EXPECT_EQ(senderAt, target);
     sender->cmdExit()->click();
   });
+  watch.start();
   item->trigger();
+  watch.stop();
   EXPECT_TRUE(mainHidden);
   EXPECT_TRUE(f.isVisible());
   EXPECT_EQ(f.pos(), senderAt); // the main window comes back where the sender was

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -181,6 +182,42 @@ public:
 
   Engine() { clock.start(); }
 
+  // Calls from other threads: queued here and run by the simulator thread, which a byte on
+  // a pipe wakes. The queue's mutex orders the caller's work before the call and the call
+  // before the caller goes on in a way ThreadSanitizer sees (Qt's own locks it does not).
+  struct Call {
+    std::function<void()> fn;
+    bool *done = nullptr;
+  };
+  std::mutex callMu;
+  std::condition_variable callDone;
+  std::deque<Call> calls;
+  int wakeFds[2] = {-1, -1};
+
+  // Simulator thread: from the thread's start on.
+  void watchCalls() {
+    auto *n = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, this);
+    connect(n, &QSocketNotifier::activated, this, [this] { runCalls(); });
+  }
+  void runCalls() {
+    char buf[64];
+    while (::read(wakeFds[0], buf, sizeof buf) > 0) {
+    }
+    for (;;) {
+      Call c;
+      {
+        std::lock_guard<std::mutex> lock(callMu);
+        if (calls.empty()) return;
+        c = std::move(calls.front());
+        calls.pop_front();
+      }
+      c.fn();
+      std::lock_guard<std::mutex> lock(callMu);
+      *c.done = true;
+      callDone.notify_all(); // under the lock: the caller cannot return and go before it
+    }
+  }
+
   template <class F> auto run(F f) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
     if (QThread::currentThread() == &thread) return f();
@@ -188,11 +225,19 @@ public:
       if constexpr (std::is_void_v<R>) return;
       else return R{};
     }
+    bool done = false;
+    auto call = [&](std::function<void()> fn) {
+      std::unique_lock<std::mutex> lock(callMu);
+      calls.push_back(Call{std::move(fn), &done});
+      const char wake = 1;
+      (void)!::write(wakeFds[1], &wake, 1);
+      callDone.wait(lock, [&] { return done; });
+    };
     if constexpr (std::is_void_v<R>) {
-      QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
+      call([&] { f(); });
     } else {
       R r{};
-      QMetaObject::invokeMethod(this, [&] { r = f(); }, Qt::BlockingQueuedConnection);
+      call([&] { r = f(); });
       return r;
     }
   }
@@ -674,12 +719,19 @@ public:
 };
 
 Simulator::Simulator() : m_engine(std::make_unique<Engine>()) {
+  Engine *e = m_engine.get();
+  if (::pipe2(e->wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) e->wakeFds[0] = e->wakeFds[1] = -1;
+  QObject::connect(&e->thread, &QThread::started, e, [e] { e->watchCalls(); }, Qt::DirectConnection);
   m_engine->moveToThread(&m_engine->thread);
   m_engine->thread.setObjectName(QStringLiteral("zerl-sim"));
   m_engine->thread.start();
 }
 
-Simulator::~Simulator() { stop(); }
+Simulator::~Simulator() {
+  stop();
+  for (int &fd : m_engine->wakeFds)
+    if (fd >= 0) ::close(fd);
+}
 
 void Simulator::stop() {
   Engine &e = *m_engine;
