@@ -87,12 +87,12 @@ bool takeInstrumentLine(const QString &line) {
   st.view().setWorking(true);
   const bool ok = RunPatternist(args);
   st.view().setWorking(false);
+  st.InfoLine.clear(); // no template is being created any more, whatever the outcome
+  st.view().infoLineChanged();
   if (!ok) {
     MsgBox(QStringLiteral("Could not launch the patternist"), MsgButtons::Ok, MsgIcon::Critical);
     return false;
   }
-  st.InfoLine.clear();
-  st.view().infoLineChanged();
   ReportPatternistResult();
   appState().TemplateFile = GetPatternistFileName();
   if (appState().TemplateFile.isEmpty()) return false;
@@ -275,6 +275,9 @@ void OpenDataFileAt(const QString &path) {
   // one, there is nothing to save, export or check.
   st.TemplateInvalid = true;
   st.view().templateLoaded();
+  // Nor does the information line describe the file before any more.
+  st.InfoLine.clear();
+  st.view().infoLineChanged();
 
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {

@@ -7,6 +7,7 @@
 #include "editor/ParamDefs.h"
 #include "editor/Rescale.h"
 #include "editor/TemplateModel.h"
+#include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 
@@ -134,6 +135,9 @@ ValidateResult ValidateBox(int k, const QString &text) {
   if (p->ParamType == TypeText) {
     QString fitted = text;
     FitTextToLength(fitted, ToInt32(p->ParamMax));
+    // The data file holds the system's 8-bit characters: the box shows the text as it will be
+    // written, a character the set has no byte for as the "?" it becomes.
+    fitted = AnsiToText(TextToAnsi(fitted));
     if (!(p->ParamValue.IsText && p->ParamValue.Text == fitted)) st.DataChanged = true;
     p->ParamValue = DataValue::text(fitted);
     r.text = fitted;

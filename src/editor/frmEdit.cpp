@@ -597,8 +597,10 @@ void frmEdit::setWorking(bool working) {
   m_fraHeader->setEnabled(!working);
   m_chkShowTags->setEnabled(pageOn);
   m_lblShowTags->setEnabled(pageOn);
-  setAllButtonsEnabled(!working);
+  // The strip before the buttons: the focus leaving a disabled button must not land on it (its
+  // getting the focus closes the open editors).
   m_strip->setEnabled(!working);
+  setAllButtonsEnabled(!working);
   if (working) return;
   m_working = false;
   // A value box is not given the focus back: its getting the focus opens its editor.

@@ -18,6 +18,9 @@ struct RunCase {
   std::optional<QStringList> commands; // what reached the instrument
 };
 
+// The case's name in test lists and failure reports, not its bytes.
+void PrintTo(const RunCase &c, std::ostream *os) { *os << c.name; }
+
 QString L(const char *s) { return QString::fromLatin1(s); }
 const QString kEtx(QChar(3));
 

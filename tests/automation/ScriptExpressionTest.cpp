@@ -305,10 +305,14 @@ TEST(ScriptLanguage, TextFunctionsWithTheirCompareArguments) {
           {R"(String(3, "ab") & String(2, 65) & Space(1) & StrReverse("abc"))", "String:aaaAA cba"},
           {R"("[" & Trim("  a  ") & LTrim(" b ") & RTrim(" c ") & "]")", "String:[ab  c]"},
           {R"(LCase("AbC") & UCase("d"))", "String:abcD"},
+          {R"(UCase("straße") & LCase("ÄÖÜ") & Len(LCase("İ")))", "String:STRAßEäöü1"}, // one for one
           {R"(Asc("A") & " " & Chr(66) & " " & AscW("€") & " " & Asc("€"))",
            "String:65 B 8364 128"},
           {R"(Chr(256))", "#5: Invalid procedure call or argument: 'Chr'"},
           {R"(Space(2000000))", "#7: Out of memory: 'Space'"},
+          // Long texts held together count against one budget.
+          {R"(UBound(Array(Space(1000000), Space(1000000), Space(1000000), Space(1000000))))",
+           "Long:3"},
       });
 }
 
@@ -323,6 +327,12 @@ TEST(ScriptLanguage, ConversionAndInspection) {
           {R"(CByte(256))", "#6: Overflow: 'CByte'"},
           {R"(CDbl(" 1,000.5 "))", "Double:1000.5"},
           {R"(CStr(2.5) & CStr(True))", "String:2.5True"},
+          // Small numbers stay plain while their zeros and digits fit in the digits shown.
+          {R"(CStr(0.00001) & " " & CStr(-1.5E-5) & " " & 1E-15 & " " & 1E-16)",
+           "String:0.00001 -0.000015 0.000000000000001 1E-16"},
+          {R"(CStr(CSng(0.01) + 0.01))", "String:1.99999997764826E-02"},
+          {R"(CSng(0.00001) & " " & CSng(1.5E-7) & " " & CSng(1) / 3)",
+           "String:0.00001 1.5E-07 0.3333333"},
           {R"(CDate("February 29, 2024"))", "Date:2/29/2024"},
           {R"(CDate("13:45"))", "Date:1:45:00 PM"},
           {R"(CDate("2/30/2023"))", "#13: Type mismatch: 'CDate'"},
@@ -448,6 +458,13 @@ TEST(ScriptLanguage, ErrorsHaveTheirNumbersAndName) {
           {R"(CInt("x"))", "#13: Type mismatch: 'CInt'"},
           {R"("abc" * 2)", "#13: Type mismatch"},
       });
+  // Many long texts held at once are refused before they take memory without limit.
+  QStringList spaces;
+  for (int k = 0; k < 40; ++k)
+    spaces << QStringLiteral("Space(1000000)");
+  const QByteArray many = ("UBound(Array(" + spaces.join(", ") + "))").toUtf8();
+  EXPECT_EQ(evaluate(ScriptLocale::english(), many.constData()),
+            QStringLiteral("#7: Out of memory: 'Space'"));
   // Nesting deep enough to exhaust the stack is refused, not followed; long flat chains too.
   QString chain = QStringLiteral("1");
   for (int k = 0; k < 5000; ++k)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace zerl;
@@ -199,7 +200,7 @@ TEST(Utilities, QuotesVersionAndDocuments) {
   EXPECT_EQ(StripQuotes(AddQuotes("x")), "x");
   EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(GetVersionString()).hasMatch())
       << GetVersionString().toStdString();
-  EXPECT_FALSE(GetMyDocumentsPath().isEmpty());
+  EXPECT_TRUE(QFileInfo(GetMyDocumentsPath()).isDir()) << GetMyDocumentsPath().toStdString();
 }
 
 TEST(Utilities, DocumentsFolderThatIsMissingGivesTheHome) {

@@ -12,6 +12,9 @@
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -30,6 +33,16 @@ inline QByteArray withCheck(const QByteArray &text) {
 }
 // A framed reply: text, ETX, check byte.
 inline QByteArray replyFrame(const QByteArray &text) { return withCheck(text + '\x03'); }
+
+// Whether this process may take the above-normal class (nice -5): asked of a child process, so
+// the answer comes from the system, not from the code under test.
+inline bool mayRunAboveNormal() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(::setpriority(PRIO_PROCESS, 0, -5) == 0 ? 0 : 1);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // Answers each complete request frame (EOT .. ENQ/ETX + check byte) with the next planned
 // reply; an empty plan entry stays silent. Every frame and connection is recorded.

@@ -217,6 +217,9 @@ TEST_F(CommsFixture, PriorityIsNormalAgainOnceExchangesPause) {
     ZerlTransact(0);
     EXPECT_EQ(commsState().CommsError, CommsOk);
   }
+  // Raised for the exchanges where the system allows it, and held between them.
+  errno = 0;
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), test::mayRunAboveNormal() ? -5 : 0);
   pumpFor(LinkHost::kPriorityHoldMs + 100);
   // Whatever the exchanges could raise it to, the process is back at the normal class.
   errno = 0;

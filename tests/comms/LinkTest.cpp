@@ -2,6 +2,7 @@
 
 #include "platform/modProcessPriority.h"
 #include "platform/Pump.h"
+#include "platform/SettingsStore.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -219,8 +220,9 @@ TEST_F(CommsFixture, ResetsTouchTheirOwnCellsOnly) {
 }
 
 TEST(ProcessPriority, BestEffortNeverFails) {
+  // Above normal where the system allows it, else the class stays normal; never a failure.
   const qint32 raised = SetProcessPriority(0, 0, kAboveNormalPriorityClass);
-  EXPECT_TRUE(raised == kAboveNormalPriorityClass || raised == kNormalPriorityClass) << raised;
+  EXPECT_EQ(raised, test::mayRunAboveNormal() ? kAboveNormalPriorityClass : kNormalPriorityClass);
   EXPECT_EQ(SetProcessPriority(0, 0, kNormalPriorityClass), kNormalPriorityClass);
 }
 
@@ -231,4 +233,15 @@ TEST_F(CommsFixture, LinkSettingsFromTheStore) {
   EXPECT_EQ(commsState().TcpConnectTimeoutMs, 1000);
   EXPECT_EQ(commsState().ActiveRetries, 2);
   EXPECT_FALSE(commsState().Rs485TwoWire);
+  // What is stored is what the link uses.
+  for (const auto &[key, value] : {std::pair{"timeout", "2500"}, {"TcpConnectTimeout", "400"},
+                                   {"RS485-2W", "1"}, {"ZerlRetries", "4"}})
+    ASSERT_TRUE(SaveSetting(QStringLiteral("Zerl"), QStringLiteral("Startup"), QLatin1String(key), QLatin1String(value)));
+  resetCommsState();
+  LoadLinkSettings();
+  EXPECT_EQ(commsState().CommsTimeoutMs, 2500);
+  EXPECT_EQ(commsState().TcpConnectTimeoutMs, 400);
+  EXPECT_EQ(commsState().ConfiguredRetries, 4);
+  EXPECT_EQ(commsState().ActiveRetries, 4);
+  EXPECT_TRUE(commsState().Rs485TwoWire);
 }

@@ -254,7 +254,10 @@ TEST_F(CommsFixture, SerialControlMembersAndErrorNumbers) {
   EXPECT_FALSE(port.setPortOpen(true));
   port.setRTSEnable(true); // a pseudo-terminal has no RTS: tolerated
   EXPECT_TRUE(port.RTSEnable());
-  (void)port.CTSHolding();
+  // A pseudo-terminal has no modem lines: they read as off, and reading them leaves no error.
+  EXPECT_FALSE(port.CTSHolding());
+  EXPECT_FALSE(port.DSRHolding());
+  EXPECT_EQ(port.ErrorNumber(), comPortAlreadyOpen); // still the last real failure
   EXPECT_EQ(port.InBufferCount(), 0);
   int events = 0;
   QObject::connect(&port, &MSComm::OnComm, [&] { events += port.CommEvent() == comEvReceive; });

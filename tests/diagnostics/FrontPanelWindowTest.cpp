@@ -206,8 +206,10 @@ TEST_F(PanelTest, PowerOffOnA330ClosesThePanelAndRestoresTheLink) {
   delete p64.data();
   appState().RemoteUiOpen = true;
   open64("33");
+  p64->show();
   p64->close();
-  EXPECT_TRUE(p64->isVisible() || !p64->unloaded());
+  EXPECT_TRUE(p64->isVisible());
+  EXPECT_FALSE(p64->unloaded());
   EXPECT_TRUE(p64->closeRequested());
   p64->tmrComms_Timer();
   EXPECT_TRUE(p64->unloaded());

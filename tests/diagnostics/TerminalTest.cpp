@@ -421,7 +421,9 @@ TEST_F(TerminalTest, SerialFloodIgnoringRtsIsCutAtTheQueueCap) {
   term->cmdCapture_Click();
   HeldSampler held(term);
   sim.setFlood(true, 1000000);
-  pumpFor(1500);
+  // A slow build or a busy machine carries the flood more slowly: wait for enough of it to pass
+  // the cap rather than for a fixed time.
+  waitFor([&] { return sim.floodSent() > 500000; }, 30000);
   sim.setFlood(false);
   ASSERT_GT(sim.floodSent(), 500000);
   ASSERT_TRUE(waitFor([&] { return term->DisplayQueue().Length() == 0 && term->MSCommTerm().InBufferCount() == 0; }, 20000));
@@ -719,7 +721,40 @@ TEST_F(TerminalTest, FlashCommandGoesThroughTheMainLinkThenRepeatsTheHandshake) 
   EXPECT_EQ(term->MSCommTerm().Settings(), L1("115200,n,8,1"));
   EXPECT_TRUE(child<QPushButton>("cmdZerlFlash")->isVisible());
   EXPECT_FALSE(child<QLabel>("lblError")->isVisible());
+  EXPECT_TRUE(child<QLabel>("lblError")->text().isEmpty()) << "no refusal was shown";
   // The handshake followed: the selector at 19200 baud, then the escape sequence.
   EXPECT_TRUE(waitFor([&] { return sim.received().endsWith(">\x1b\x1b\r"); })) << sim.received().toHex().toStdString();
+}
+
+TEST_F(TerminalTest, ARefusedFlashCommandShowsTheReplyInPlaceOfTheButton) {
+  usePty();
+  setStartup("TMode", QStringLiteral("1"));
+  load();
+  ASSERT_EQ(term->TerminalMode, 1);
+  sim.clearRecord();
+  commsState().ActiveRetries = 0;
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::Nak, 1, QByteArray("Z099")));
+  auto *button = child<QPushButton>("cmdZerlFlash");
+  auto *error = child<QLabel>("lblError");
+  // What the window shows while the click waits.
+  bool errorShown = false, buttonHidden = false;
+  QTimer probe;
+  probe.setInterval(50);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    errorShown = errorShown || error->isVisible();
+    buttonHidden = buttonHidden || !button->isVisible();
+  });
+  probe.start();
+  button->click();
+  probe.stop();
+  ASSERT_EQ(sim.frames().size(), 1);
+  EXPECT_EQ(sim.frames()[0].command, QByteArray("Z099\x03"));
+  EXPECT_TRUE(errorShown);
+  EXPECT_TRUE(buttonHidden);
+  EXPECT_EQ(error->text(), QStringLiteral("Error : NAK"));
+  // A second later the button is back, and the mode's handshake runs as after an accepted one.
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_FALSE(error->isVisible());
+  EXPECT_TRUE(term->MSCommTerm().PortOpen());
 }
 #endif

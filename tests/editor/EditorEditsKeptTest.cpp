@@ -111,6 +111,7 @@ TEST_F(EditsKeptTest, FailedSecondOpenLeavesNoTemplateToSaveWith) {
     EXPECT_TRUE(editorState().TemplateInvalid);
     EXPECT_FALSE(w.SSTab1()->tabButton(2)->isEnabled());
     EXPECT_TRUE(w.windowTitle().endsWith(QFileInfo(second).fileName()));
+    EXPECT_EQ(w.lblConfigInfo()->text(), QString()); // no instrument, no template
     if (c.headerKept) {
       EXPECT_EQ(w.txtDescription()->text(), QStringLiteral("Second file"));
       EXPECT_EQ(w.txtComments()->toPlainText(), QStringLiteral("Second comment"));
@@ -317,6 +318,13 @@ TEST_F(EditsKeptTest, WindowsCharactersAreShownAndWrittenBackAsTheyWere) {
   w.leaveBox(0);
   saveTo(out);
   EXPECT_TRUE(readFile(out).contains("\r\nP000n\"\x80\x9c\"u1\r\n"));
+  // A character the set has no byte for: the box shows the "?" that the file gets.
+  w.openValueEditor(0);
+  w.Text1(0)->setText(QStringLiteral("\u03a9 5\u20ac"));
+  w.leaveBox(0);
+  EXPECT_EQ(w.Text1(0)->text(), QStringLiteral("\"? 5\u20ac\""));
+  saveTo(out);
+  EXPECT_TRUE(readFile(out).contains("\r\nP000n\"? 5\x80\"u1\r\n"));
 }
 
 // A button's shortcut presses it while the focus is still in the value box: the typed value is

@@ -47,6 +47,8 @@ protected:
   zerlsim::Simulator sim;
 };
 
+void PrintTo(Transport t, std::ostream *os) { *os << (t == Transport::Tcp ? "Tcp" : "Pty"); }
+
 std::string transportName(const ::testing::TestParamInfo<Transport> &info) {
   return info.param == Transport::Tcp ? "Tcp" : "Pty";
 }

@@ -74,6 +74,8 @@ class PtySimLink : public SimLinkBase {
   Transport transport() const override { return Transport::Pty; }
 };
 
+void PrintTo(Transport t, std::ostream *os) { *os << (t == Transport::Tcp ? "Tcp" : "Pty"); }
+
 std::string transportName(const ::testing::TestParamInfo<Transport> &info) {
   return info.param == Transport::Tcp ? "Tcp" : "Pty";
 }

@@ -20,6 +20,7 @@
 #include "diagnostics/frmTerminal.h"
 #include "editor/EditorState.h"
 #include "editor/frmEdit.h"
+#include "platform/Colors.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
 
@@ -245,9 +246,15 @@ TEST_F(WholeProgram, BenchSessionReadSetEditTerminalAndExit) {
   EXPECT_TRUE(QFile::exists(dir.filePath("again.tav")));
 
   // Exit: the settings file keeps the device and the window's place.
+  form->move(form->x() + 45, form->y() + 30);
+  const QPoint place(form->x(), form->y());
+  const int device = CurrentDevice();
+  SaveSetting(QStringLiteral("Zerl"), QStringLiteral("Startup"), QStringLiteral("CurrentDevice"), QStringLiteral("7"));
   form->button("cmdExit")->click();
   PumpEvents();
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(setting("Device01"), QStringLiteral("Demo ZT640,1,1,3,0,0,True,127.0.0.1,%1").arg(port));
-  EXPECT_FALSE(setting("currentDevice").isEmpty());
+  EXPECT_EQ(setting("CurrentDevice"), QString::number(device));
+  EXPECT_EQ(setting("startupLeft"), QString::number(pxToTwips(place.x())));
+  EXPECT_EQ(setting("startupTop"), QString::number(pxToTwips(place.y())));
 }

@@ -53,12 +53,14 @@ QString trimRight(QString t) {
     --k;
   return t.left(k);
 }
-ScriptValue fLCase(Context &c, const Args &a) {
-  return mapText(c, a, [](const QString &s) { return s.toLower(); });
+// Case is changed one character at a time, so the length stays ("ß" is no "SS").
+template <bool Upper> QString changeCase(QString t) {
+  for (QChar &ch : t)
+    ch = Upper ? ch.toUpper() : ch.toLower();
+  return t;
 }
-ScriptValue fUCase(Context &c, const Args &a) {
-  return mapText(c, a, [](const QString &s) { return s.toUpper(); });
-}
+ScriptValue fLCase(Context &c, const Args &a) { return mapText(c, a, changeCase<false>); }
+ScriptValue fUCase(Context &c, const Args &a) { return mapText(c, a, changeCase<true>); }
 ScriptValue fLTrim(Context &c, const Args &a) { return mapText(c, a, trimLeft); }
 ScriptValue fRTrim(Context &c, const Args &a) { return mapText(c, a, trimRight); }
 ScriptValue fTrim(Context &c, const Args &a) {

@@ -14,8 +14,28 @@ namespace zerl::script {
 using T = ScriptValue::Type;
 namespace sd = scriptdate;
 
+namespace {
+// Characters left to the evaluation under way on this thread; negative when none is.
+thread_local qint64 textLeft = -1;
+} // namespace
+
 void checkLength(qsizetype length) {
   if (length > kMaxTextLength) RaiseScriptError(ScriptError::OutOfMemory);
+  if (textLeft >= 0) {
+    if (length > textLeft) {
+      textLeft = 0;
+      RaiseScriptError(ScriptError::OutOfMemory);
+    }
+    textLeft -= length;
+  }
+}
+
+TextBudget::TextBudget() : m_outer(textLeft < 0) {
+  if (m_outer) textLeft = kMaxTextTotal;
+}
+
+TextBudget::~TextBudget() {
+  if (m_outer) textLeft = -1;
 }
 
 double roundHalfEven(double v) {

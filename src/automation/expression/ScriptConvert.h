@@ -10,7 +10,23 @@ namespace zerl::script {
 // The longest text and the largest array an expression may make (beyond: "Out of memory").
 constexpr qsizetype kMaxTextLength = 1 << 20;
 constexpr qsizetype kMaxArrayLength = 1 << 16;
+// Every text one evaluation makes counts against a budget too, so that many long texts held
+// at once (Array(Space(1000000), Space(1000000), ...)) cannot take memory without limit.
+constexpr qint64 kMaxTextTotal = qint64(32) * kMaxTextLength;
 void checkLength(qsizetype length);
+
+// The text budget of one evaluation, open for the guard's life (a nested guard keeps the
+// outer budget).
+class TextBudget {
+public:
+  TextBudget();
+  ~TextBudget();
+  TextBudget(const TextBudget &) = delete;
+  TextBudget &operator=(const TextBudget &) = delete;
+
+private:
+  bool m_outer;
+};
 
 double roundHalfEven(double v);
 

@@ -554,6 +554,7 @@ std::optional<ScriptValue> ScriptExpression::Eval(const QString &expression) {
   m_errorNumber = 0;
   try {
     script::Context ctx{m_locale, m_clock, *m_random};
+    const script::TextBudget budget;
     const std::function<int()> year = [&ctx] { return ctx.now().date().year(); };
     std::vector<Node> nodes;
     Parser parser(expression, year, nodes);

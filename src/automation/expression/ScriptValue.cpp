@@ -73,6 +73,29 @@ bool ParseNumericText(const QString &text, QChar localeDecimal, double *value) {
 QString GeneralNumberText(double v, QChar localeDecimal, int significant) {
   if (v == 0) return QStringLiteral("0");
   QString s = QString::number(v, 'g', significant);
+  if (std::fabs(v) < 1) {
+    // Below 1 the plain form is kept while its zeros after the point and the significant
+    // digits together fit in the digits shown: 0.00001 stays as it is, while
+    // 0.0199999997764826 becomes 1.99999997764826E-02.
+    const QString sci = QString::number(v, 'e', significant - 1);
+    const int e = int(sci.indexOf(QLatin1Char('e')));
+    QString digits = sci.left(e);
+    digits.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+      digits.chop(1);
+    const int exponent = sci.mid(e + 1).toInt();
+    if (exponent < 0) {
+      const int zeros = -exponent - 1;
+      if (zeros + int(digits.size()) <= significant) {
+        s = (v < 0 ? QStringLiteral("-0.") : QStringLiteral("0.")) + QString(zeros, QLatin1Char('0')) +
+            digits;
+      } else {
+        const QString mant = digits.size() > 1 ? digits.left(1) + QLatin1Char('.') + digits.mid(1) : digits;
+        s = (v < 0 ? QStringLiteral("-") : QString()) + mant + QStringLiteral("e") +
+            QString::number(exponent);
+      }
+    }
+  }
   const int e = int(s.indexOf(QLatin1Char('e')));
   if (e >= 0) {
     // "1e+20" -> "1E+20", "1e-05" -> "1E-05".
