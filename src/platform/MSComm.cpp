@@ -251,13 +251,15 @@ int MSComm::InBufferCount() {
     fail(comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
     return -1;
   }
-  // The driver may have hung the line up without any error reaching us yet.
-  if (!m_lost && lineGone(m_port.handle())) m_lost = true;
+  const int waiting = int(m_in.size() + m_port.bytesAvailable());
+  // With nothing waiting, the driver may have hung the line up without any error reaching us
+  // yet. (Looked at only then: readers that take one character at a time ask after each.)
+  if (!m_lost && waiting == 0 && lineGone(m_port.handle())) m_lost = true;
   if (m_lost) {
     fail(comPortLost, QStringLiteral("The port is no longer available"));
     return -1;
   }
-  return int(m_in.size() + m_port.bytesAvailable());
+  return waiting;
 }
 
 int MSComm::OutBufferCount() const {

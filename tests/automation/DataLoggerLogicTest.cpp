@@ -97,11 +97,12 @@ TEST(DataLoggerSchedule, HoursOfPollsKeepTheirGridAcrossTheClockWrap) {
   qint32 ref = 2147483647 - 3600 * 1000; // the clock wraps one hour in
   qint64 trueTime = ref;                 // time without the wrap
   int polls = 0;
+  quint32 clock = 0; // the program's millisecond clock, which wraps
+  setTickSource([&clock] { return clock; });
   for (int i = 1; i <= 3 * 3600 * 100 + 2; ++i) {
     trueTime += 10;
-    const qint32 clock = qint32(trueTime % 2147483648LL);
-    qint64 d = qint64(clock) - ref;
-    const qint32 elapsed = d < 0 ? qint32((d & 0x7FFFFFFF) + 1) : qint32(d);
+    clock = quint32(trueTime % 2147483648LL);
+    const qint32 elapsed = ElapsedMs(ref);
     if (ScheduleTick(ref, period, elapsed)) {
       ++polls;
       // The wrap costs the reference one millisecond once (the clock's own correction).
@@ -112,6 +113,7 @@ TEST(DataLoggerSchedule, HoursOfPollsKeepTheirGridAcrossTheClockWrap) {
     }
   }
   EXPECT_EQ(polls, 3 * 3600 * 1000 / period);
+  setTickSource({});
 }
 
 TEST(DataLoggerSchedule, StartAndResetCountersCountTenthsOfSeconds) {

@@ -191,6 +191,7 @@ TEST(BlockDefinitions, CountConditionAndKinds) {
     const char *command;
     int count;
     bool leftOut, diagnostic, optional;
+    bool note = false; // the count is out of range and the log says so
   } cases[] = {
       {"C000", "C000", 1, false, false, false},
       {"T001,16t", "T001", 8, false, false, false},   // the identity's t overrides 16
@@ -206,8 +207,8 @@ TEST(BlockDefinitions, CountConditionAndKinds) {
       {"D000,Diagnostic", "D000", 1, false, true, false},
       {"X000,Optional", "X000", 1, false, false, true},
       {"\"E001\",3,x,0,Diagnostic,Optional", "E001", 3, false, true, false}, // sixth not read
-      {"L001,1500", "L001", 999, false, false, false},
-      {"L001,-2", "L001", 0, false, false, false},
+      {"L001,1500", "L001", 999, false, false, false, true},
+      {"L001,-2", "L001", 0, false, false, false, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.definition);
@@ -217,7 +218,7 @@ TEST(BlockDefinitions, CountConditionAndKinds) {
     EXPECT_EQ(b.leftOut, c.leftOut);
     EXPECT_EQ(b.diagnostic, c.diagnostic);
     EXPECT_EQ(b.optional, c.optional);
-    EXPECT_EQ(b.countNote.isEmpty(), c.count != 999 && c.count != 0);
+    EXPECT_EQ(!b.countNote.isEmpty(), c.note) << b.countNote.toStdString();
   }
 }
 
