@@ -161,7 +161,7 @@ void BM_Bus32OverPty115200(benchmark::State &state) {
     d.LogFlag = 1;
   }
   std::vector<double> late;
-  double maxLate = 0, p99 = 0, drift = 0, cpuPct = 0, cpuAllPct = 0, pollMs = 0, startP99 = 0, startMax = 0;
+  double merged = 0, maxLate = 0, p99 = 0, drift = 0, cpuPct = 0, cpuAllPct = 0, pollMs = 0, startP99 = 0, startMax = 0;
   for (auto _ : state) {
     sim.clearRecord();
     zerl::DataLoggerRun run;
@@ -175,9 +175,15 @@ void BM_Bus32OverPty115200(benchmark::State &state) {
     // just before its query is sent), on a clock with sub-millisecond resolution.
     QElapsedTimer wall;
     std::vector<double> starts;
+    // The grid point each poll serves (the scheduler's reference when the poll starts): after a
+    // stall the polls that merged leave gaps, so the k-th poll need not serve the k-th period.
+    std::vector<qint32> gridRefs;
     int shown = 0;
     run.setStatusPanel = [&](int panel, const QString &) {
-      if (panel == 4 && shown++ % devices == 0) starts.push_back(double(wall.nsecsElapsed()) / 1e6);
+      if (panel == 4 && shown++ % devices == 0) {
+        starts.push_back(double(wall.nsecsElapsed()) / 1e6);
+        gridRefs.push_back(run.ScheduleRef);
+      }
       if (panel == 2 && run.PollCount >= polls) run.cmdStop_Click();
     };
     wall.start();
@@ -195,10 +201,15 @@ void BM_Bus32OverPty115200(benchmark::State &state) {
       state.SkipWithError("the run did not poll cleanly");
       break;
     }
+    // Period index of each poll on the grid; one per poll when the scheduler recorded none.
+    std::vector<qint64> periodOf(size_t(polls), 0);
+    for (int k = 0; k < polls; ++k)
+      periodOf[size_t(k)] = gridRefs.size() == size_t(polls) ? (qint64(gridRefs[size_t(k)]) - gridRefs[0]) / period : k;
+    merged = double(periodOf.back() - (polls - 1));
     qint64 origin = first[0];
-    for (int k = 0; k < polls; ++k) origin = qMin(origin, first[k] - qint64(k) * period);
+    for (int k = 0; k < polls; ++k) origin = qMin(origin, first[k] - periodOf[size_t(k)] * period);
     late.clear();
-    for (int k = 0; k < polls; ++k) late.push_back(double(first[k] - origin - qint64(k) * period));
+    for (int k = 0; k < polls; ++k) late.push_back(double(first[k] - origin - periodOf[size_t(k)] * period));
     // Drift: how far the grid moved over the run, as the median lateness of the last tenth of
     // the periods against that of the first tenth (single late polls do not count).
     {
@@ -216,9 +227,9 @@ void BM_Bus32OverPty115200(benchmark::State &state) {
     p99 = late[size_t(std::min<size_t>(late.size() - 1, size_t(0.99 * double(late.size()))))];
     if (starts.size() == size_t(polls)) {
       double o = starts[0];
-      for (int k = 0; k < polls; ++k) o = std::min(o, starts[size_t(k)] - double(k) * period);
+      for (int k = 0; k < polls; ++k) o = std::min(o, starts[size_t(k)] - double(periodOf[size_t(k)] * period));
       std::vector<double> s;
-      for (int k = 0; k < polls; ++k) s.push_back(starts[size_t(k)] - o - double(k) * period);
+      for (int k = 0; k < polls; ++k) s.push_back(starts[size_t(k)] - o - double(periodOf[size_t(k)] * period));
       std::sort(s.begin(), s.end());
       startP99 = s[size_t(std::min<size_t>(s.size() - 1, size_t(0.99 * double(s.size()))))];
       startMax = s.back();
@@ -227,6 +238,7 @@ void BM_Bus32OverPty115200(benchmark::State &state) {
   state.counters["start_p99_ms"] = startP99; // the program's own start of each poll
   state.counters["start_max_ms"] = startMax;
   state.counters["polls"] = polls;
+  state.counters["merged"] = merged; // periods whose poll merged into a later one (a stall)
   state.counters["p99_late_ms"] = p99;
   state.counters["max_late_ms"] = maxLate;
   state.counters["drift_ms"] = drift;

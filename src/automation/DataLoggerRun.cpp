@@ -128,10 +128,12 @@ void DataLoggerRun::tmrStatus_Timer() {
   if (ScheduleTick(ScheduleRef, PollPeriodMs, ElapsedMs(ScheduleRef))) PollDue = true;
   // The ticks find a poll due up to one tick after its instant, and a tick delivered late
   // (a busy machine) moves every later tick off the grid for good. When the next poll falls
-  // before the next tick, the scheduler is also woken at the poll's own instant.
+  // before the next tick, the scheduler is also woken at the poll's own instant: one
+  // millisecond after it by the whole-millisecond clock, so that the wake never comes before
+  // the instant (a poll due at midnight must not be taken at 23:59:59.999).
   if (!tmrStatus.isActive() || tmrStatus.interval() != kSchedulerTickMs) return;
   const qint32 left = PollPeriodMs - ElapsedMs(ScheduleRef);
-  if (left > 0 && left < tmrStatus.remainingTime()) m_pollWake->start(left);
+  if (left > 0 && left + 1 < tmrStatus.remainingTime()) m_pollWake->start(left + 1);
 }
 
 void DataLoggerRun::tmrStart_Timer() {

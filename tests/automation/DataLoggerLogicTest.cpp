@@ -45,32 +45,35 @@ TEST(DataLoggerSchedule, TicksAdvanceTheReferenceByWholePeriods) {
 }
 
 namespace {
-// How soon any timer of the run fires next, in ms (a large number when none is running).
-int soonestTimer(DataLoggerRun &run) {
+// The run's timer that fires next (none when no timer runs).
+QTimer *soonestTimer(DataLoggerRun &run) {
   QList<QTimer *> timers = run.findChildren<QTimer *>();
   timers << &run.tmrStart << &run.tmrReset << &run.tmrStatus;
-  int soonest = 1 << 30;
+  QTimer *soonest = nullptr;
   for (QTimer *t : timers)
-    if (t->isActive()) soonest = std::min(soonest, t->remainingTime());
+    if (t->isActive() && (!soonest || t->remainingTime() < soonest->remainingTime())) soonest = t;
   return soonest;
 }
 } // namespace
 
 TEST(DataLoggerSchedule, APollFallingBetweenTwoTicksIsNotLeftForTheLaterTick) {
   // Each row: a 10 ms tick that has just run, some ms before the next poll's instant (as
-  // after a late tick moved the ticks off the grid). The run must wake by that instant, not
-  // at the next tick; the last millisecond covers a clock that has not yet turned over.
+  // after a late tick moved the ticks off the grid). The run must wake at that instant (within
+  // the millisecond clock's step, never before it), not at the next tick.
   quint32 clock = 1000;
   setTickSource([&] { return clock; });
   DataLoggerRun run;
   run.PollPeriodMs = 100;
   run.ScheduleRef = 1000;
-  for (const int before : {7, 3, 1}) {
+  for (const int before : {7, 4, 2}) {
     clock = 1100 - quint32(before);
     run.tmrStatus.start(10); // as during a run
     run.tmrStatus_Timer();
     EXPECT_FALSE(run.PollDue) << before;
-    EXPECT_LE(soonestTimer(run), before) << "ms before the poll: " << before;
+    const QTimer *next = soonestTimer(run);
+    ASSERT_TRUE(next);
+    EXPECT_LE(next->remainingTime(), before + 1) << "ms before the poll: " << before;
+    EXPECT_GE(next->interval(), before + 1) << "ms before the poll: " << before; // not before it
   }
   // Its wake-up marks the poll due on its grid point.
   clock = 1100;
