@@ -1,5 +1,6 @@
 #include "automation/ScriptFiles.h"
 
+#include "platform/InputFiles.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>
@@ -7,12 +8,16 @@
 
 namespace zerl {
 
-std::optional<QString> ReadScriptFile(const QString &path) {
+std::optional<QString> ReadScriptFile(const QString &path, QString *problem) {
+  if (problem) problem->clear();
   if (path.isEmpty()) return std::nullopt;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QString raw = QString::fromLatin1(f.readAll());
-  if (f.error() != QFileDevice::NoError) return std::nullopt;
+  InputFileCheck check = InputFileCheck::CannotOpen;
+  const std::optional<QByteArray> bytes = ReadInputFile(path, &check);
+  if (!bytes) {
+    if (problem) *problem = InputFileProblem(path, check);
+    return std::nullopt;
+  }
+  const QString raw = QString::fromLatin1(*bytes);
   QString out;
   out.reserve(raw.size() + 64);
   const qsizetype n = raw.size();

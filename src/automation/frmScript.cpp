@@ -389,8 +389,12 @@ void frmScript::LoadScriptFile() {
   ScriptFolder = setting("ScriptPath", QString());
   ScriptFilePath = !s.PendingDataFile.isEmpty() ? s.PendingDataFile : setting("ScriptFile", QString());
   if (ScriptFilePath.isEmpty()) return;
-  const std::optional<QString> text = ReadScriptFile(ScriptFilePath);
-  if (!text) return;
+  QString problem;
+  const std::optional<QString> text = ReadScriptFile(ScriptFilePath, &problem);
+  if (!text) {
+    if (!problem.isEmpty()) MsgBox(problem, MsgButtons::Ok, MsgIcon::Critical);
+    return;
+  }
   LoadingScript = true;
   setScriptText(*text);
   LoadingScript = false;

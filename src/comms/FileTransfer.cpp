@@ -18,6 +18,7 @@
 #include "config/clsIni.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "platform/InputFiles.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
@@ -51,6 +52,47 @@ QString receivedForLine(const QString &reply) {
   for (QChar c : reply)
     if (c.unicode() >= 32 || c.unicode() == NAK) out += c;
   return out;
+}
+
+// The file to send, whole. A file that cannot be read shows why, with " sending data!"; one
+// that is no regular file or far too large is named with the reason.
+bool readFileToSend(const QString &path, QByteArray &bytes, MsgIcon icon) {
+  InputFileCheck check = InputFileCheck::CannotOpen;
+  std::optional<QByteArray> read = ReadInputFile(path, &check);
+  if (read) {
+    bytes = std::move(*read);
+    return true;
+  }
+  QString text = InputFileProblem(path, check);
+  if (text.isEmpty()) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    text = file.errorString() + QStringLiteral(" sending data!");
+  }
+  MsgBox(text, MsgButtons::Ok, icon);
+  return false;
+}
+
+// A line holding a character that frames or answers on the bus (EOT, ENQ, ETX, ACK, NAK): sent
+// as it is, it could address another instrument on a shared line. Such lines are not sent.
+bool holdsBusControl(const QString &line) {
+  for (QChar c : line) {
+    const ushort u = c.unicode();
+    if (u == EOT || u == ENQ || u == ETX || u == ACK || u == NAK) return true;
+  }
+  return false;
+}
+
+// The closing note that names the lines left out for their bus control characters.
+QString busControlNote(const QStringList &lines) {
+  constexpr int kNamed = 10;
+  QString text = QString::number(lines.size()) +
+                 QStringLiteral(" line(s) of the file hold bus control characters and were not sent:");
+  for (int i = 0; i < lines.size() && i < kNamed; ++i)
+    text += QStringLiteral("\r") + ToDisplayNotation(lines.at(i));
+  if (lines.size() > kNamed)
+    text += QStringLiteral("\r(and %1 more)").arg(lines.size() - kNamed);
+  return text;
 }
 
 // The block command with entry j in place of its digits, for blocks of several entries.
@@ -227,14 +269,8 @@ bool SetInstrumentFromFile(const QString &path, QWidget *mainWindow) {
   InstrumentState &s = instrumentState();
   s.InstrumentIdentity.clear();
 
-  QFile file(path);
   QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-    MsgBox(file.errorString() + QStringLiteral(" sending data!"), MsgButtons::Ok);
-    return false;
-  }
-  file.close();
+  if (!readFileToSend(path, bytes, MsgIcon::None)) return false;
   const QStringList lines = SplitFileLines(bytes);
   const int idLine = FindIdentityLine(lines);
   if (idLine < 0) {
@@ -321,15 +357,18 @@ bool SetInstrumentFromFile(const QString &path, QWidget *mainWindow) {
 
   bool failed = false;
   int notSent = 0;
+  QStringList controlLines;
   for (int t = kFirstFileSlot; t <= kLastFileSlot; ++t) {
     const DataTab &tab = tabs[t];
     for (int j = 1; j <= tab.Count; ++j) {
       const QString line = tab.Entries[j];
-      if (line.endsWith(QChar(NAK))) {
+      if (line.endsWith(QChar(NAK)) && !holdsBusControl(line.chopped(1))) {
         // a refusal recorded when the instrument was read: passed over
       } else if (line.endsWith(QLatin1String(kCommsErrorMark))) {
         // an entry that could not be read holds no setting: never sent back
         ++notSent;
+      } else if (holdsBusControl(line)) {
+        controlLines << line;
       } else {
         c.CommandText = line + QChar(ETX);
         qint16 device = kCurrentDeviceArg;
@@ -344,10 +383,13 @@ bool SetInstrumentFromFile(const QString &path, QWidget *mainWindow) {
     }
   }
   finish(true);
-  if (notSent > 0) {
-    MsgBox(QString::number(notSent) +
-               QStringLiteral(" line(s) of the file were read with comms errors and were not sent."),
-           MsgButtons::Ok, MsgIcon::Exclamation);
+  QStringList notes;
+  if (notSent > 0)
+    notes << QString::number(notSent) +
+                 QStringLiteral(" line(s) of the file were read with comms errors and were not sent.");
+  if (!controlLines.isEmpty()) notes << busControlNote(controlLines);
+  if (!notes.isEmpty()) {
+    MsgBox(notes.join(QStringLiteral("\r\r")), MsgButtons::Ok, MsgIcon::Exclamation);
     failed = true;
   }
   return !failed;
@@ -356,19 +398,20 @@ bool SetInstrumentFromFile(const QString &path, QWidget *mainWindow) {
 void SendConfigurationFile(const QString &path) {
   AppState &a = appState();
   a.CommsBusy = true;
-  QFile file(path);
   QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+  if (!readFileToSend(path, bytes, MsgIcon::Critical)) {
     a.CommsBusy = false;
-    MsgBox(file.errorString() + QStringLiteral(" sending data!"), MsgButtons::Ok,
-           MsgIcon::Critical);
     return;
   }
-  file.close();
   CommsState &c = commsState();
   bool failed = false;
+  QStringList controlLines;
   for (const QString &command : ConfigFileCommands(SplitFileLines(bytes))) {
+    if (holdsBusControl(command)) {
+      controlLines << command;
+      failed = true;
+      continue;
+    }
     c.CommandText = command + QChar(ETX);
     qint16 device = kCurrentDeviceArg;
     ZerlTransact(device);
@@ -379,7 +422,9 @@ void SendConfigurationFile(const QString &path) {
   }
   a.CommsBusy = false;
   if (failed)
-    MsgBox(QStringLiteral("Failed to send - errors occurred"), MsgButtons::Ok, MsgIcon::Critical);
+    MsgBox(QStringLiteral("Failed to send - errors occurred") +
+               (controlLines.isEmpty() ? QString() : QStringLiteral("\r\r") + busControlNote(controlLines)),
+           MsgButtons::Ok, MsgIcon::Critical);
   else
     MsgBox(QStringLiteral("Sent Successfully"), MsgButtons::Ok, MsgIcon::Information);
 }

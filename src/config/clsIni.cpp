@@ -1,6 +1,9 @@
 #include "config/clsIni.h"
 
+#include <QFileInfo>
+
 #include "platform/AnsiText.h"
+#include "platform/InputFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/WholeFiles.h"
 
@@ -56,8 +59,13 @@ bool clsIni::iniLoad(const QString &fileName, bool readOnly) {
 
   const std::optional<QByteArray> data = ReadWholeFile(fileName);
   if (!data) {
-    MsgBox(QStringLiteral("Error loading ini file:\r\n") + fileName, MsgButtons::Ok,
-           MsgIcon::Critical);
+    // A file refused for what it is (a FIFO, a device, far too large) says why.
+    const QString why = WholeFilesInMemory() || QFileInfo(fileName).isDir()
+                            ? QString()
+                            : InputFileProblem(fileName, CheckInputFile(fileName));
+    MsgBox(QStringLiteral("Error loading ini file:\r\n") + fileName +
+               (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why),
+           MsgButtons::Ok, MsgIcon::Critical);
     return false;
   }
   const QStringList all = splitLines(*data);

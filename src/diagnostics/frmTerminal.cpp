@@ -26,6 +26,7 @@
 #include "diagnostics/frmRichText.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "platform/InputFiles.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/QuitRequest.h"
@@ -925,9 +926,19 @@ void frmTerminal::SendFile() {
     return;
   }
   m_lastSendFile = res.path;
-  QFile file(res.path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    MsgBox(file.errorString());
+  // Read line by line as it is sent, but only from a regular file of a sane size: a FIFO would
+  // block the window here.
+  QFile file;
+  const InputFileCheck check = OpenInputFile(file, res.path);
+  if (check != InputFileCheck::Ok) {
+    QString refused = InputFileProblem(res.path, check);
+    if (refused.isEmpty()) {
+      // It could not be opened: the system's reason.
+      QFile probe(res.path);
+      probe.open(QIODevice::ReadOnly);
+      refused = probe.errorString();
+    }
+    MsgBox(refused);
     if (flash) LoaderEscape();
     return;
   }

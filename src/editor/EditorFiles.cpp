@@ -9,6 +9,7 @@
 #include "editor/ParamDefs.h"
 #include "editor/TemplateLauncher.h"
 #include "editor/TemplateModel.h"
+#include "platform/InputFiles.h"
 #include "platform/AnsiText.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
@@ -279,13 +280,15 @@ void OpenDataFileAt(const QString &path) {
   st.InfoLine.clear();
   st.view().infoLineChanged();
 
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    MsgBox(QStringLiteral("Invalid File Name"), MsgButtons::Ok, MsgIcon::Critical);
+  InputFileCheck check = InputFileCheck::CannotOpen;
+  const std::optional<QByteArray> bytes = ReadInputFile(path, &check);
+  if (!bytes) {
+    const QString why = InputFileProblem(path, check);
+    MsgBox(why.isEmpty() ? QStringLiteral("Invalid File Name") : why, MsgButtons::Ok,
+           MsgIcon::Critical);
     return;
   }
-  const QStringList lines = SplitFileLines(f.readAll());
-  f.close();
+  const QStringList lines = SplitFileLines(*bytes);
 
 
   QString description, comments;

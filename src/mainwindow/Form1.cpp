@@ -488,8 +488,8 @@ bool Form1::acceptsDrop(const QMimeData *data) const {
   if (urls.size() != 1 || !urls.first().isLocalFile()) return false;
   const QString path = urls.first().toLocalFile();
   const QFileInfo fi(path);
-  // A folder named like a data file is not a file.
-  if (fi.isDir()) return false;
+  // Only a regular file: a folder, FIFO or device named like a data or settings file is not one.
+  if (!fi.isFile()) return false;
   const QString name = fi.fileName();
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   if (dot < 0) return false;
@@ -501,7 +501,7 @@ bool Form1::acceptsDrop(const QMimeData *data) const {
 
 void Form1::handleDrop(const QString &path) {
   // Checked again: the bus may have become busy between the drop and now.
-  if (BusOperationRunning() || QFileInfo(path).isDir()) return;
+  if (BusOperationRunning() || !QFileInfo(path).isFile()) return;
   const QString name = QFileInfo(path).fileName();
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QSaveFile>
 
@@ -17,7 +18,8 @@ namespace {
 constexpr qint64 kMaxEntryBytes = 4096;
 
 // The start time of a process (field 22 of /proc/<pid>/stat), so that a recycled process
-// number is not taken for the copy that wrote the entry. Empty when the process is gone.
+// number is not taken for the copy that wrote the entry. Empty when the process is gone, or has
+// ended and only waits to be reaped (it has no window any more).
 QByteArray processStartTime(qint64 pid) {
   QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
   if (!f.open(QIODevice::ReadOnly)) return {};
@@ -26,8 +28,11 @@ QByteArray processStartTime(qint64 pid) {
   const qsizetype close = all.lastIndexOf(')');
   if (close < 0) return {};
   const QList<QByteArray> fields = all.mid(close + 2).split(' ');
-  // After the name: field 3 is index 0, so field 22 is index 19.
-  return fields.size() > 19 ? fields.at(19) : QByteArray();
+  // After the name: field 3 (the state) is index 0, so field 22 is index 19.
+  if (fields.size() <= 19) return {};
+  const QByteArray state = fields.at(0);
+  if (state == "Z" || state == "X" || state == "x") return {};
+  return fields.at(19);
 }
 
 QString entryPath(const QString &dir, qint64 pid) {
@@ -53,6 +58,25 @@ QByteArray readOwnEntry(const QString &path) {
 
 } // namespace
 
+QString RunningCopyDisplay() {
+  const QString platform = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                               ? QGuiApplication::platformName()
+                               : QString();
+  QString display;
+  if (platform == QLatin1String("xcb")) {
+    display = qEnvironmentVariable("DISPLAY");
+    // ":0" and ":0.0" are one display.
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
+    if (colon >= 0 && dot > colon) display.truncate(dot);
+  } else if (platform.startsWith(QLatin1String("wayland"))) {
+    display = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+  }
+  QString key = platform + QLatin1Char(' ') + display;
+  key.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+  return key;
+}
+
 QString RunningCopiesDir() {
   const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
   // Without a runtime folder, a private folder of this user in the temporary folder.
@@ -77,7 +101,8 @@ bool PublishRunningCopy(const QString &caption, const WinRect &r) {
   title.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
   QByteArray body = processStartTime(pid) + '\n' + title.toUtf8() + '\n' +
                     QByteArray::number(r.Left) + ' ' + QByteArray::number(r.Top) + ' ' +
-                    QByteArray::number(r.Right) + ' ' + QByteArray::number(r.Bottom) + '\n';
+                    QByteArray::number(r.Right) + ' ' + QByteArray::number(r.Bottom) + '\n' +
+                    RunningCopyDisplay().toUtf8() + '\n';
   QSaveFile f(entryPath(dir, pid));
   if (!f.open(QIODevice::WriteOnly)) return false;
   f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -95,6 +120,7 @@ QList<RunningCopy> OtherRunningCopies() {
   const QString dir = RunningCopiesDir();
   if (dir.isEmpty()) return out;
   const qint64 self = QCoreApplication::applicationPid();
+  const QByteArray display = RunningCopyDisplay().toUtf8();
   const QStringList names =
       QDir(dir).entryList({QStringLiteral("*.copy")}, QDir::Files | QDir::System, QDir::Name);
   for (const QString &name : names) {
@@ -109,6 +135,8 @@ QList<RunningCopy> OtherRunningCopies() {
       QFile::remove(path); // the copy that wrote it is gone
       continue;
     }
+    // A copy on another display (another session of this user) has no window on our screen.
+    if (lines.size() > 3 && !lines.at(3).isEmpty() && lines.at(3) != display) continue;
     const QList<QByteArray> nums = lines.at(2).split(' ');
     if (nums.size() != 4) continue;
     RunningCopy c;

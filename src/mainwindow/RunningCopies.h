@@ -19,11 +19,14 @@ struct RunningCopy {
 // with mode 0700 when missing. Empty when no private folder of this user can be had (one that
 // belongs to someone else is never used); then no copy is ever found.
 QString RunningCopiesDir();
+// The display this process shows its windows on ("xcb :0", "wayland wayland-0", "offscreen ");
+// only copies on the same display are found.
+QString RunningCopyDisplay();
 // Writes or updates this process's entry.
 bool PublishRunningCopy(const QString &caption, const WinRect &normalRect);
 // Removes this process's entry.
 void WithdrawRunningCopy();
-// The live entries of other processes.
+// The live entries of other processes on this process's display.
 QList<RunningCopy> OtherRunningCopies();
 
 } // namespace zerl

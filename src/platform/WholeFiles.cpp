@@ -1,4 +1,5 @@
 #include "platform/WholeFiles.h"
+#include "platform/InputFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,10 +30,7 @@ std::optional<QByteArray> ReadWholeFile(const QString &path) {
     if (it == m.files.constEnd()) return std::nullopt;
     return *it;
   }
-  if (QFileInfo(path).isDir()) return std::nullopt;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  return f.readAll();
+  return ReadInputFile(path);
 }
 
 bool ReplaceWholeFile(const QString &path, const QByteArray &bytes) {

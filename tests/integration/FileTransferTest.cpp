@@ -7,6 +7,8 @@
 #include "comms/Identification.h"
 #include "comms/LinkHost.h"
 #include "comms/ZerlRoutines.h"
+#include "config/clsIni.h"
+#include "platform/InputFiles.h"
 #include "config/DeviceTable.h"
 #include "platform/ComMap.h"
 #include "platform/Pump.h"
@@ -16,6 +18,13 @@
 #include "TempConfig.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -674,4 +683,82 @@ TEST_F(FileTransfer, WithoutAValidDefinitionFileReadStopsAndSetGoesOn) {
   EXPECT_TRUE(SetInstrumentFromFile(path));
   EXPECT_EQ(dialogs.messages().count(QStringLiteral("The ZERL.INI file is invalid")), 2);
   EXPECT_EQ(commands(simB).size(), 1 + kStoreA.size() - 2);
+}
+
+// Lines that hold a character framing or answering on the bus are never sent: each is counted
+// as failed and named in the closing box, and the other lines still go.
+TEST_F(FileTransfer, LinesWithBusControlCharactersAreNotSent) {
+  CurrentDevice() = 1;
+  const QString data = file("crafted.tav");
+  writeFile(data, QByteArray("I000") + kIdentityA + "\r\nA000a7\r\nR000a1\x04" "05A000a9\r\n"
+                  "L001a1b2\x05\r\nD001a1b1\x15\r\n");
+  EXPECT_FALSE(SetInstrumentFromFile(data));
+  EXPECT_EQ(commands(simB), (QStringList{"I000?", "A000a7"}));
+  ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(" | ").toStdString();
+  EXPECT_EQ(dialogs.messages().first(),
+            QStringLiteral("2 line(s) of the file hold bus control characters and were not sent:"
+                           "\rR000a1<EOT>05A000a9\rL001a1b2<ENQ>"));
+
+  simB.clearRecord();
+  dialogs.calls.clear();
+  const QString config = file("crafted.tavc");
+  writeFile(config, "A000a5\r\nR000a2\x03\r\n\x06Z000\r\n");
+  SendConfigurationFile(config);
+  EXPECT_EQ(commands(simB), QStringList{"A000a5"});
+  EXPECT_EQ(dialogs.messages(),
+            QStringList{QStringLiteral("Failed to send - errors occurred\r\r2 line(s) of the file hold "
+                                       "bus control characters and were not sent:\rR000a2<ETX>\r<ACK>Z000")});
+  EXPECT_FALSE(appState().CommsBusy);
+}
+
+// Files handed to the program are read only when they are regular files of a sane size: a
+// FIFO does not block the window, a huge file is not read into memory, and the message names
+// the file and the limit. A writer opens the FIFO after 4 s, so a blocking open shows as a slow
+// test instead of a hung one.
+TEST_F(FileTransfer, OnlyRegularFilesWithinTheLimitAreRead) {
+  CurrentDevice() = 1;
+  const QString fifo = file("x.tav"), big = file("huge.tav");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(kMaxInputFileBytes + 1));
+  }
+  std::thread writer([fifo] {
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  struct Case {
+    const char *name;
+    std::function<void(const QString &)> read;
+  };
+  const Case readers[] = {
+      {"data file", [](const QString &p) { SetInstrumentFromFile(p); }},
+      {"configuration file", [](const QString &p) { SendConfigurationFile(p); }},
+      {"INI file", [](const QString &p) {
+         clsIni ini;
+         ini.iniLoad(p, true);
+       }},
+  };
+  QElapsedTimer t;
+  t.start();
+  for (const Case &c : readers) {
+    SCOPED_TRACE(c.name);
+    dialogs.calls.clear();
+    c.read(fifo);
+    ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_TRUE(dialogs.messages().first().contains(fifo + QStringLiteral(": it is not a regular file.")))
+        << dialogs.messages().first().toStdString();
+    dialogs.calls.clear();
+    c.read(big);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains(
+        big + QStringLiteral(": it is larger than 64 MB, the largest file this program reads.")))
+        << dialogs.messages().first().toStdString();
+  }
+  EXPECT_LT(t.elapsed(), 3500);
+  EXPECT_TRUE(simB.frames().isEmpty());
+  EXPECT_FALSE(appState().CommsBusy);
+  writer.join();
 }

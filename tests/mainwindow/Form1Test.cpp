@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <sys/stat.h>
 #include <QScreen>
 #include <QUrl>
 #include <csignal>
@@ -529,6 +530,11 @@ TEST_F(MainWindowTest, DragOverAcceptsExactlyOneSettingsOrDataFile) {
     return QUrl::fromLocalFile(dir.filePath(name));
   };
   QDir(dir.path()).mkdir("folder.ini");
+  // A FIFO opened to be read blocks until a writer comes: never offered to the readers.
+  const QUrl fifo = QUrl::fromLocalFile(dir.filePath("x.ini"));
+  const QUrl fifoTav = QUrl::fromLocalFile(dir.filePath("x.tav"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("x.ini")).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("x.tav")).constData(), 0600), 0);
   const bool files = f.button("cmdSetInstrument")->available();
   struct Case {
     const char *name;
@@ -545,6 +551,8 @@ TEST_F(MainWindowTest, DragOverAcceptsExactlyOneSettingsOrDataFile) {
       {"no extension", {file("README")}, false},
       {"two files", {file("a.ini"), file("b.ini")}, false},
       {"a folder named like a file", {QUrl::fromLocalFile(dir.filePath("folder.ini"))}, false},
+      {"a FIFO named like a settings file", {fifo}, false},
+      {"a FIFO named like a data file", {fifoTav}, false},
       {"not a local file", {QUrl("https://127.0.0.1/x.ini")}, false},
       {"nothing", {}, false},
   };

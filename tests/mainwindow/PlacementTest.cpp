@@ -10,8 +10,12 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "common/Utilities.h"
 #include "mainwindow/MMonitors.h"
 #include "mainwindow/RunningCopies.h"
 #include "platform/Colors.h"
@@ -151,6 +155,69 @@ TEST_F(MainWindowTest, SecondCopyOpensBelowAndRightOfTheFirst) {
 
 // ---- Two monitors side by side (1920x1080 and a smaller 1280x720 to its right) ----
 // Run in a child process, because the screens are fixed when the application starts.
+
+namespace {
+// The state and start time fields of /proc/<pid>/stat.
+std::pair<QByteArray, QByteArray> stateAndStart(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray all = f.readAll();
+  const QList<QByteArray> fields = all.mid(all.lastIndexOf(')') + 2).split(' ');
+  return fields.size() > 19 ? std::pair{fields.at(0), fields.at(19)} : std::pair<QByteArray, QByteArray>{};
+}
+} // namespace
+
+TEST_F(MainWindowTest, OnlyALiveCopyOnThisDisplayIsATwin) {
+  // A restart must go back to the stored position whatever else this user has running: a copy
+  // in another session (another display), or one that has ended but is not yet reaped.
+  const QString caption = QStringLiteral("Zerl Utility v") + GetVersionString();
+
+  QProcess live;
+  live.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+  ASSERT_TRUE(live.waitForStarted(5000));
+  const pid_t zombie = ::fork();
+  ASSERT_GE(zombie, 0);
+  if (zombie == 0) ::_exit(0);
+  ASSERT_TRUE(pollUntil([&] { return stateAndStart(zombie).first == "Z"; }, 10000));
+
+  struct Case {
+    const char *what;
+    qint64 pid;
+    QString display;
+    bool twin;
+  } cases[] = {
+      {"a live copy on this display", live.processId(), RunningCopyDisplay(), true},
+      {"a live copy on another display", live.processId(), QStringLiteral("xcb :999"), false},
+      {"an ended copy not yet reaped", zombie, RunningCopyDisplay(), false},
+  };
+  const QString dir = RunningCopiesDir();
+  ASSERT_FALSE(dir.isEmpty());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile f(dir + QStringLiteral("/%1.copy").arg(c.pid));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stateAndStart(c.pid).second + '\n' + caption.toUtf8() + "\n600 500 1048 880\n" +
+            c.display.toUtf8() + '\n');
+    f.close();
+
+    SaveSetting("Zerl", "Startup", "startupLeft", "3000");
+    SaveSetting("Zerl", "Startup", "startupTop", "4500");
+    resetAppState();
+    resetDeviceState();
+    resetCommsState();
+    resetMainWindowState();
+    Form1 &form1 = makeForm();
+    ASSERT_TRUE(form1.Form_Load(QStringList{}));
+    ASSERT_EQ(form1.windowTitle(), caption);
+    const QPoint expected = c.twin ? QPoint(621, 521) : QPoint(200, 300);
+    EXPECT_LE((form1.pos() - expected).manhattanLength(), 6) << "placed at " << form1.x() << "," << form1.y();
+    form.reset();
+    QFile::remove(f.fileName());
+  }
+  live.kill();
+  live.waitForFinished(5000);
+  ::waitpid(zombie, nullptr, 0);
+}
 
 TEST(DISABLED_TwoScreens, MonitorListAndPlacement) {
   if (qEnvironmentVariable("ZERL_TWO_SCREEN_CHILD") != "1") GTEST_SKIP() << "runs in the child";
