@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <gtest/gtest.h>
 
 using namespace zerl;
@@ -410,9 +411,16 @@ TEST_F(LoggerWindow, DisplayFollowsTheWindowSize) {
   w.show();
   EXPECT_EQ(w.minimumWidth(), twipsToPx(frmLogging::kMinWidthTw));
   EXPECT_EQ(w.minimumHeight(), twipsToPx(frmLogging::kMinHeightTw));
-  w.resize(900, 700);
-  const QRect p = twipsRectToPx(120, 4000, pxToTwips(900) - 615, pxToTwips(700) - 4300);
-  EXPECT_EQ(w.P1()->geometry().width(), p.width());
-  EXPECT_LE(w.P1()->geometry().bottom(), 700);
-  EXPECT_GT(w.P1()->geometry().height(), p.height() - 30);
+  // The display is 615 twips narrower and 4300 twips lower than the window, whatever its size
+  // (15 twips a pixel; a pixel either way for rounding the edges). Its foot stays above the
+  // status bar, so it may be a little lower still, but it grows with the window pixel for pixel.
+  QList<int> heights;
+  for (const QSize size : {QSize(900, 700), QSize(1200, 820)}) {
+    w.resize(size);
+    EXPECT_NEAR(w.P1()->width(), (size.width() * 15 - 615) / 15.0, 1.0) << size.width();
+    EXPECT_LE(w.P1()->height(), (size.height() * 15 - 4300) / 15.0 + 1) << size.height();
+    EXPECT_LT(w.P1()->geometry().bottom(), w.findChild<QStatusBar *>()->geometry().top());
+    heights << w.P1()->height();
+  }
+  EXPECT_NEAR(heights[1] - heights[0], 120, 1);
 }
