@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,14 +192,23 @@ TEST_F(TerminalTest, LauncherHidesTheMainWindowUntilExitAndHandsItThePosition) {
   useTcp();
   FakeMain main;
   QWidget *seen = nullptr;
-  QTimer::singleShot(200, [&] {
+  // Acts once the terminal is up and the main window has stepped aside (or after a long while,
+  // to see what is wrong): a loaded machine may take its time connecting the terminal first.
+  QElapsedTimer since;
+  since.start();
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget *terminal = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String("frmTerminal") && w->isVisible()) seen = w;
-    if (seen) {
-      seen->move(120, 90);
-      seen->findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
-    }
+      if (w->objectName() == QLatin1String("frmTerminal") && w->isVisible()) terminal = w;
+    if (!terminal || (main.w.isVisible() && since.elapsed() < 20000)) return;
+    watch.stop();
+    seen = terminal;
+    seen->move(120, 90);
+    seen->findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
   });
+  watch.start();
   RunCommsTerminal();
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(main.hides.count, 1);
