@@ -15,6 +15,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QCheckBox>
 #include <QClipboard>
@@ -191,14 +192,25 @@ TEST_F(TerminalTest, LauncherHidesTheMainWindowUntilExitAndHandsItThePosition) {
   useTcp();
   FakeMain main;
   QWidget *seen = nullptr;
-  QTimer::singleShot(200, [&] {
+  // Exit once the terminal has loaded (the launcher hides the main window after the load,
+  // which takes longer on a slow or busy machine).
+  QTimer poll;
+  poll.setInterval(50);
+  QElapsedTimer waited;
+  waited.start();
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     for (QWidget *w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String("frmTerminal") && w->isVisible()) seen = w;
+      if (w->objectName() == QLatin1String("frmTerminal") && w->isVisible() &&
+          ((static_cast<frmTerminal *>(w)->TerminalLoaded && !main.w.isVisible()) ||
+           waited.elapsed() > 10000)) // never hidden: exit anyway, the checks below fail
+        seen = w;
     if (seen) {
+      poll.stop();
       seen->move(120, 90);
       seen->findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
     }
   });
+  poll.start();
   RunCommsTerminal();
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(main.hides.count, 1);
