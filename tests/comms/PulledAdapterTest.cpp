@@ -88,7 +88,8 @@ TEST_F(CommsFixture, AnAdapterPulledBetweenExchangesIsNamedAsNotPresentAndComesB
     adapters.adapter(kName)->onBytes = answer;
     commsState().CommandText = QStringLiteral("I000\x05");
     ZerlTransact(0);
-    EXPECT_EQ(commsState().CommsError, CommsOk);
+    EXPECT_EQ(commsState().CommsError, CommsOk)
+        << (dialogs.calls.size() > 1 ? dialogs.calls.last().text.toStdString() : std::string());
     CloseDevice(0);
   }
 }

@@ -356,6 +356,28 @@ TEST_F(TerminalTest, FullQueueDropsRtsUntilTheScreenCatchesUp) {
   }, 6000)) << term->ReviewBuffer().Length();
 }
 
+// The review size comes from a settings file that may hold any text: the options' range of
+// 16 to 2000 thousand characters is the most it holds, and no value overflows the limit.
+TEST_F(TerminalTest, ReviewSizeSettingIsKeptWithinItsRange) {
+  usePty();
+  setStartup("ShowSniffer", QStringLiteral("1"));
+  struct Case {
+    const char *stored;
+    qint32 limit;
+  };
+  const Case cases[] = {{"64", 64000},        {"2000", 2000000}, {"2001", 2000000},
+                        {"3000000", 2000000}, {"99999999999", 2000000}, {"0", 0},
+                        {"-5", 0},            {"-3000000", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stored);
+    setStartup("reviewBufferSize", QLatin1String(c.stored));
+    delete term;
+    term = nullptr;
+    load();
+    EXPECT_EQ(term->ReviewLimit, c.limit);
+  }
+}
+
 // However much text arrives in one piece, the review text stays within its limit, cut at its
 // front and marked there.
 TEST_F(TerminalTest, ReviewTextKeepsItsLimitForAnySizeOfText) {

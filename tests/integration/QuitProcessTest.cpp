@@ -12,16 +12,65 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <functional>
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 const QString kBuild = QStringLiteral(ZERL_BUILD_DIR);
 const QString kInstruments = QStringLiteral(ZERL_SOURCE_DIR "/tools/zerl-sim/instruments/");
+
+// Notes the moment a process ends, as the system sees it, on a thread of its own: the test's
+// own work meanwhile (asking the simulator, draining a flood) is not counted as the program's.
+class ExitWatch {
+public:
+  explicit ExitWatch(qint64 pid) {
+#ifdef SYS_pidfd_open
+    m_fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#endif
+    m_start = std::chrono::steady_clock::now();
+    if (m_fd < 0) return;
+    m_thread = std::thread([this] {
+      pollfd p{m_fd, POLLIN, 0};
+      while (!m_stop.load()) {
+        if (::poll(&p, 1, 20) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+          m_endMs.store(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - m_start)
+                            .count());
+          return;
+        }
+      }
+    });
+  }
+  ~ExitWatch() {
+    m_stop.store(true);
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  // Milliseconds from the watch's start to the end of the process; `fallbackMs` where the system
+  // cannot watch a process (then the caller's own measure is all there is).
+  qint64 endedAfterMs(qint64 fallbackMs) {
+    if (m_fd < 0) return fallbackMs;
+    if (m_thread.joinable()) m_thread.join();
+    const qint64 ms = m_endMs.load();
+    return ms < 0 ? fallbackMs : ms;
+  }
+
+private:
+  int m_fd = -1;
+  std::chrono::steady_clock::time_point m_start;
+  std::atomic<bool> m_stop{false};
+  std::atomic<qint64> m_endMs{-1};
+  std::thread m_thread;
+};
 
 // Reads whole lines from a process's standard output as they come.
 class LineReader {
@@ -292,6 +341,7 @@ TEST(QuitProcess, EveryLongLoopEndsAtOnceAndCleanly) {
 
     FileWrites settingsWrites(d, QStringLiteral("Zerl.ini"));
     ASSERT_TRUE(settingsWrites.ok());
+    ExitWatch exitWatch(program.processId());
     QElapsedTimer sinceRequest;
     sinceRequest.start();
     if (c.ending == Ending::Sigterm) ::kill(pid_t(program.processId()), SIGTERM);
@@ -309,9 +359,10 @@ TEST(QuitProcess, EveryLongLoopEndsAtOnceAndCleanly) {
       if (c.flood) sim.send(flood);
       program.waitForFinished(c.flood ? 5 : 50);
     }
-    const qint64 tookMs = sinceRequest.elapsed();
-    std::cout << c.name << ": ended " << tookMs << " ms after the request\n";
     ASSERT_EQ(program.state(), QProcess::NotRunning) << "still running 10 s after the request";
+    const qint64 tookMs = exitWatch.endedAfterMs(sinceRequest.elapsed());
+    std::cout << c.name << ": ended " << tookMs << " ms after the request (seen by the test after "
+              << sinceRequest.elapsed() << " ms)\n";
     EXPECT_LT(tookMs, 2000) << "the program took " << tookMs << " ms to end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);

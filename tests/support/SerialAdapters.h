@@ -6,12 +6,16 @@
 #include "TempConfig.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QThread>
 #include <functional>
 #include <map>
 #include <memory>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -62,6 +66,7 @@ public:
     ::cfmakeraw(&t);
     ::tcsetattr(a->slave, TCSANOW, &t);
     a->node = QString::fromLocal8Bit(node);
+    waitUntilUnlocked(a->node);
     ::fcntl(a->master, F_SETFL, ::fcntl(a->master, F_GETFL) | O_NONBLOCK);
     Adapter *raw = a.get();
     a->notifier = std::make_unique<QSocketNotifier>(a->master, QSocketNotifier::Read);
@@ -92,6 +97,34 @@ public:
   }
 
 private:
+  // Pseudo-terminal numbers are shared by every process on the machine, and tests run side by
+  // side. A serial port is closed before its lock file (LCK..pts_N) is removed, so for a moment
+  // after another process let go of a terminal of this number, its lock is still there, held by
+  // a living process, and the fresh terminal would look taken to the program. Once we hold the
+  // number no one else can open it, so such a lock only ever goes: wait for that.
+  static void waitUntilUnlocked(const QString &node) {
+    if (!node.startsWith(QLatin1String("/dev/"))) return;
+    QString name = node.mid(5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.prepend(QLatin1String("LCK.."));
+    const QStringList dirs = {QStringLiteral("/var/lock"),       QStringLiteral("/etc/locks"),
+                              QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
+                              QDir::tempPath(),                   QStringLiteral("/run/lock")};
+    auto heldByLiving = [&] {
+      for (const QString &dir : dirs) {
+        QFile f(dir + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        bool ok = false;
+        const qint64 pid = QString::fromLatin1(f.readLine()).trimmed().toLongLong(&ok);
+        if (ok && pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) return true;
+      }
+      return false;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (heldByLiving() && t.elapsed() < 10000) QThread::msleep(2);
+  }
+
   QString m_byId;
   std::map<QString, std::unique_ptr<Adapter>> m_adapters;
 };
