@@ -15,9 +15,9 @@
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,25 +192,23 @@ TEST_F(TerminalTest, LauncherHidesTheMainWindowUntilExitAndHandsItThePosition) {
   useTcp();
   FakeMain main;
   QWidget *seen = nullptr;
-  // Exit once the terminal has loaded (the launcher hides the main window after the load,
-  // which takes longer on a slow or busy machine).
-  QTimer poll;
-  poll.setInterval(50);
-  QElapsedTimer waited;
-  waited.start();
-  QObject::connect(&poll, &QTimer::timeout, [&] {
+  // Acts once the terminal is up and the main window has stepped aside (or after a long while,
+  // to see what is wrong): a loaded machine may take its time connecting the terminal first.
+  QElapsedTimer since;
+  since.start();
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget *terminal = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String("frmTerminal") && w->isVisible() &&
-          ((static_cast<frmTerminal *>(w)->TerminalLoaded && !main.w.isVisible()) ||
-           waited.elapsed() > 10000)) // never hidden: exit anyway, the checks below fail
-        seen = w;
-    if (seen) {
-      poll.stop();
-      seen->move(120, 90);
-      seen->findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
-    }
+      if (w->objectName() == QLatin1String("frmTerminal") && w->isVisible()) terminal = w;
+    if (!terminal || (main.w.isVisible() && since.elapsed() < 20000)) return;
+    watch.stop();
+    seen = terminal;
+    seen->move(120, 90);
+    seen->findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
   });
-  poll.start();
+  watch.start();
   RunCommsTerminal();
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(main.hides.count, 1);
