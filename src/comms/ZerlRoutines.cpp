@@ -602,8 +602,12 @@ int ShowCommsError(bool nakDetail, bool okCancel) {
     } else {
       text = QStringLiteral("Comms timed out - partial reply");
       if (s.RxAwaitChecksum) text += QStringLiteral(", no checksum");
-      text += QStringLiteral(":") + cr + QStringLiteral("{ ") + ToDisplayNotation(s.ReplyText) +
-              QStringLiteral(" }");
+      // A line that kept sending leaves up to the reply bound here: the box shows the start,
+      // enough for any real reply, and stays within a screen.
+      constexpr qsizetype kShownReplyChars = 4096;
+      text += QStringLiteral(":") + cr + QStringLiteral("{ ") +
+              ToDisplayNotation(s.ReplyText.left(kShownReplyChars)) +
+              (s.ReplyText.size() > kShownReplyChars ? QStringLiteral(" ... }") : QStringLiteral(" }"));
     }
     break;
   case CommsChecksumError:

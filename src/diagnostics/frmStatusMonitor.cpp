@@ -214,8 +214,8 @@ frmStatusMonitor::~frmStatusMonitor() {
 
 bool frmStatusMonitor::query(const char *command) {
   commsState().CommandText = QLatin1String(command) + QChar(ENQ);
-  ZerlTransact(kCurrentDeviceArg);
-  return commsState().CommsError == CommsOk;
+  // The call's own result: a refused call leaves the running exchange's result in place.
+  return ZerlTransact(kCurrentDeviceArg) == CommsOk;
 }
 
 bool frmStatusMonitor::Form_Load() {
@@ -353,6 +353,9 @@ void frmStatusMonitor::failPoll() {
 
 void frmStatusMonitor::PollStatus() {
   if (m_polling || m_unloading || QuitRequested()) return;
+  // Due while another exchange waits for its reply (a user button sent with the monitor
+  // open): the line is not free, so this poll is left to the next tick.
+  if (commsState().ExchangeActive) return;
   m_polling = true;
   const QPointer<frmStatusMonitor> self(this);
   struct Done {

@@ -42,6 +42,7 @@ constexpr int kHelpContext = 15;
 constexpr int kDrawPerTick = 1000;
 constexpr int kRtsOffAbove = 16000, kRtsOnBelow = 4000;
 constexpr int kReviewCut = 8000;
+constexpr int kMaxReviewKilo = 2000;
 // A socket is read in pieces of at most this much, so one read never floods the queue.
 constexpr qint64 kSocketReadChunk = 16384;
 // What the queue may hold at most. Only a serial sender that ignores RTS gets here (a socket
@@ -338,7 +339,11 @@ void frmTerminal::Form_Activate() {
   m_cmdPause->setVisible(TerminalMode == 2 && m_chkSniffer->isChecked());
   m_sniffer.SnifferTimeStampOn = ReadTruth(setting("SnifferTimeStamp", QStringLiteral("0")));
   appState().SnifferTimeStampOn = m_sniffer.SnifferTimeStampOn;
-  ReviewLimit = ReadInt32(setting("reviewBufferSize", QStringLiteral("128"))) * 1000;
+  // Thousands of characters. A stored text beyond the options' range would let the review
+  // text grow to gigabytes (or overflow the limit): the range's top is the most it holds, and
+  // a negative size cuts every append, as 0 does.
+  const double kilo = ReadLeadingNumber(setting("reviewBufferSize", QStringLiteral("128")));
+  ReviewLimit = ToInt32(qBound(0.0, kilo, double(kMaxReviewKilo))) * 1000;
 }
 
 void frmTerminal::onSnifferToggled(bool on) {

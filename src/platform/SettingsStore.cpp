@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QLockFile>
+#include <QThread>
 #include <QStandardPaths>
 
 namespace zerl {
@@ -106,7 +108,16 @@ template <typename Fn> bool modify(const QString &app, Fn &&change) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QLockFile lock(path + QStringLiteral(".lock"));
   lock.setStaleLockTime(10000);
-  if (!lock.tryLock(5000)) return false;
+  // Asked for again in short, even steps: a waiter that sleeps longer after each miss (as a
+  // timed tryLock does) can miss every moment the lock is free while other processes save one
+  // setting after another, and its own change would be lost. A holder is taken for gone after
+  // the stale time, so that is as long as anyone waits.
+  QElapsedTimer waited;
+  waited.start();
+  while (!lock.tryLock(0)) {
+    if (lock.error() == QLockFile::PermissionError || waited.elapsed() > 10000) return false;
+    QThread::msleep(2);
+  }
   Document doc = readDocument(path);
   if (!change(doc)) return true; // nothing to write
   return ReplaceWholeFile(path, writeDocument(doc));

@@ -58,7 +58,10 @@ TEST_F(CommsFixture, FramesTheCommandEchoesAndTimesTheExchange) {
   EXPECT_EQ(echo.txColor, 0xFFF1AEu);
   EXPECT_EQ(peer.connections, 1);
   EXPECT_EQ(s.TxnCount, 2);
-  EXPECT_EQ(s.TxnTotalMs, s.TxnAverageMs * 2 + (s.TxnTotalMs % 2));
+  // The average of the two is half the total; a half goes to the even neighbour.
+  const qint32 half = s.TxnTotalMs / 2;
+  EXPECT_EQ(s.TxnAverageMs, s.TxnTotalMs % 2 == 0 ? half : half + half % 2)
+      << "total " << s.TxnTotalMs << " ms";
 }
 
 TEST_F(CommsFixture, BusyExchangesLeaveTheBoxesAloneAndQueryGivesWords) {

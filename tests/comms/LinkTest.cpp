@@ -164,6 +164,11 @@ TEST_F(CommsFixture, ErrorBoxTexts) {
        L1("Comms timed out - no reply.\rCheck communications settings and connections.")},
       {CommsTimeout, L1("I0\x01"), false, L1("Comms timed out - partial reply:\r{ I0<^A> }")},
       {CommsTimeout, L1("I000x"), true, L1("Comms timed out - partial reply, no checksum:\r{ I000x }")},
+      // A reply cut at the reply bound: the box shows its start, so it still fits on a screen.
+      {CommsTimeout, QString(4096, QLatin1Char('7')), false,
+       L1("Comms timed out - partial reply:\r{ ") + QString(4096, QLatin1Char('7')) + L1(" }")},
+      {CommsTimeout, QString(kMaxReplyChars, QLatin1Char('7')), false,
+       L1("Comms timed out - partial reply:\r{ ") + QString(4096, QLatin1Char('7')) + L1(" ... }")},
       {CommsChecksumError, {}, false, L1("Checksum error on command: \r") + frame},
       {CommsParityError, {}, false, L1("Parity error on command: \r") + frame},
       {CommsGeneralError, {}, false, L1("Communications Error: Check settings and connections.")},

@@ -2,6 +2,7 @@
 // window against the simulated instrument over loopback TCP.
 #include "../comms/CommsFixture.h"
 
+#include "comms/ZerlRoutines.h"
 #include "common/AppState.h"
 #include "config/clsIni.h"
 #include "diagnostics/StatusMonitorModel.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #ifdef ZERL_HAVE_SIM
 #include "Simulator.h"
@@ -389,3 +391,34 @@ TEST_F(StatusMonitorWindow, Grab) {
 }
 
 #endif
+
+// The blink timer comes round while another exchange waits for its reply (a user button sent
+// with the monitor open): that poll is not the monitor's to make. It must neither count the
+// refused queries as answers (the other exchange's unfinished reply is no identity: "Version
+// mismatch" would close the monitor) nor disturb the exchange that is running.
+TEST_F(StatusMonitorWindow, APollDueWhileAnotherExchangeWaitsIsLeftForLater) {
+  open(kTemplate62);
+  ASSERT_TRUE(loadedOk);
+  w->Form_Activate();
+  w->timerBlink().stop();
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "M000", -1, 300));
+  commsState().CommsTimeoutMs = 2000;
+  bool polledInside = false;
+  QTimer::singleShot(80, [&] {
+    polledInside = commsState().ExchangeActive;
+    w->PollStatus();
+  });
+  commsState().CommandText = QStringLiteral("M000") + QChar(ENQ);
+  const qint32 result = ZerlTransact(0);
+  ASSERT_TRUE(polledInside);
+  EXPECT_EQ(result, CommsOk);
+  EXPECT_TRUE(commsState().ReplyText.startsWith(L1("T21.5")));
+  EXPECT_EQ(dialogs.calls.size(), 0) << qPrintable(dialogs.messages().join(L1(" | ")));
+  ASSERT_FALSE(w.isNull());
+  EXPECT_TRUE(appState().StatusMonitorOpen);
+  EXPECT_EQ(appState().TemplateFile, templatePath);
+  // The next poll, with the line free, is made as usual.
+  w->PollStatus();
+  EXPECT_EQ(dialogs.calls.size(), 0);
+  EXPECT_EQ(box(0)->text(), L1("21.5 degC"));
+}

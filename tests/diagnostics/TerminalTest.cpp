@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,14 +192,23 @@ TEST_F(TerminalTest, LauncherHidesTheMainWindowUntilExitAndHandsItThePosition) {
   useTcp();
   FakeMain main;
   QWidget *seen = nullptr;
-  QTimer::singleShot(200, [&] {
+  // Acts once the terminal is up and the main window has stepped aside (or after a long while,
+  // to see what is wrong): a loaded machine may take its time connecting the terminal first.
+  QElapsedTimer since;
+  since.start();
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget *terminal = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String("frmTerminal") && w->isVisible()) seen = w;
-    if (seen) {
-      seen->move(120, 90);
-      seen->findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
-    }
+      if (w->objectName() == QLatin1String("frmTerminal") && w->isVisible()) terminal = w;
+    if (!terminal || (main.w.isVisible() && since.elapsed() < 20000)) return;
+    watch.stop();
+    seen = terminal;
+    seen->move(120, 90);
+    seen->findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
   });
+  watch.start();
   RunCommsTerminal();
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(main.hides.count, 1);
@@ -342,6 +352,28 @@ TEST_F(TerminalTest, FullQueueDropsRtsUntilTheScreenCatchesUp) {
   ASSERT_TRUE(waitFor([&] {
     return term->DisplayQueue().Length() == 0 && term->ReviewBuffer().Length() == 20000;
   }, 6000)) << term->ReviewBuffer().Length();
+}
+
+// The review size comes from a settings file that may hold any text: the options' range of
+// 16 to 2000 thousand characters is the most it holds, and no value overflows the limit.
+TEST_F(TerminalTest, ReviewSizeSettingIsKeptWithinItsRange) {
+  usePty();
+  setStartup("ShowSniffer", QStringLiteral("1"));
+  struct Case {
+    const char *stored;
+    qint32 limit;
+  };
+  const Case cases[] = {{"64", 64000},        {"2000", 2000000}, {"2001", 2000000},
+                        {"3000000", 2000000}, {"99999999999", 2000000}, {"0", 0},
+                        {"-5", 0},            {"-3000000", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stored);
+    setStartup("reviewBufferSize", QLatin1String(c.stored));
+    delete term;
+    term = nullptr;
+    load();
+    EXPECT_EQ(term->ReviewLimit, c.limit);
+  }
 }
 
 // However much text arrives in one piece, the review text stays within its limit, cut at its

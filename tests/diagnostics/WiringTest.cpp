@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 
 using namespace zerl;
@@ -40,15 +42,25 @@ TEST_F(MainWindowTest, TerminalAndChecksumMenusOpenTheirTools) {
   EXPECT_TRUE(calc->isEnabled());
 
   bool mainHidden = false, connected = false;
-  QTimer::singleShot(300, [&] {
+  // Looks once the terminal is up, has connected and the main window has stepped aside (or
+  // after a long while, to see which of them is wrong), then leaves it.
+  QElapsedTimer since;
+  since.start();
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
     for (QWidget *w : QApplication::topLevelWidgets()) {
       auto *t = qobject_cast<frmTerminal *>(w);
       if (!t || !t->isVisible()) continue;
       mainHidden = !f.isVisible();
       connected = t->WinsockTerm().State() == sckConnected;
+      if (!(mainHidden && connected) && since.elapsed() < 20000) return;
+      watch.stop();
       t->findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
+      return;
     }
   });
+  watch.start();
   terminal->trigger();
   EXPECT_TRUE(mainHidden);
   EXPECT_TRUE(connected);
