@@ -1,5 +1,6 @@
 // The record download window against a simulated instrument with a record store on 127.0.0.1:
 // status texts, the download into a file, the recount, failures, the erase and its checks.
+#include "Pictures.h"
 #include "automation/frm64xLog.h"
 #include "common/AppState.h"
 #include "common/Utilities.h"
@@ -284,18 +285,15 @@ TEST_F(RecordDownloadSim, ChoosingADeviceMakesItCurrent) {
   EXPECT_EQ(w.cbDevice()->itemText(1), "02: Renamed");
 }
 
-TEST_F(RecordDownloadSim, Picture) {
+class PicturesRecordDownload : public RecordDownloadSim {};
+
+TEST_F(PicturesRecordDownload, Picture) {
   frm64xLog w;
   w.show();
-  const QString d = QStringLiteral(ZERL_BUILD_DIR "/screens");
-  QDir().mkpath(d);
-  QPixmap p = w.grab();
-  ASSERT_FALSE(p.isNull());
-  EXPECT_TRUE(p.save(d + "/frm64xLog.png"));
+  zerl::test::savePicture(w, QStringLiteral("frm64xLog.png"));
   // And as it looks while downloading.
   w.download().setDownloadForm(true);
   w.download().setProgress(10, 4);
-  p = w.grab();
-  EXPECT_TRUE(p.save(d + "/frm64xLog-downloading.png"));
+  zerl::test::savePicture(w, QStringLiteral("frm64xLog-downloading.png"));
   w.download().setDownloadForm(false);
 }

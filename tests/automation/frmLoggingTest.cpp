@@ -1,5 +1,6 @@
 // The data logger window: its settings, the checks of its boxes, the log file choice, the
 // disabled-start mode, the command-line start, closing during a run, and its picture.
+#include "Pictures.h"
 #include "automation/frmLogging.h"
 #include "automation/frmScript.h"
 #include "automation/LogFileTable.h"
@@ -388,7 +389,9 @@ TEST_F(LoggerWindow, SettingsButtonShowsTheSetupDialogThenTheNewLogFlags) {
   EXPECT_TRUE(w.run().DisplayBuffer.isEmpty());
 }
 
-TEST_F(LoggerWindow, Picture) {
+class PicturesLogger : public LoggerWindow {};
+
+TEST_F(PicturesLogger, Picture) {
   for (int i : {0, 2, 5, 17, 31}) Devices()[size_t(i)].LogFlag = 1;
   store("Log File", "oven.csv");
   store("Log Status", "1");
@@ -398,11 +401,7 @@ TEST_F(LoggerWindow, Picture) {
   w.panel(2)->setText("2");
   w.panel(4)->setText("127.0.0.1");
   w.show();
-  const QString dir = QStringLiteral(ZERL_BUILD_DIR "/screens");
-  QDir().mkpath(dir);
-  const QPixmap p = w.grab();
-  ASSERT_FALSE(p.isNull());
-  EXPECT_TRUE(p.save(dir + "/frmLogging.png"));
+  zerl::test::savePicture(w, QStringLiteral("frmLogging.png"));
   w.close();
 }
 

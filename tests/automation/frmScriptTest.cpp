@@ -1,4 +1,5 @@
 // The script tool window: settings, files, autorun, closing, and a picture of it.
+#include "Pictures.h"
 #include "ScriptFixture.h"
 
 #include "automation/frmScript.h"
@@ -216,7 +217,7 @@ TEST_F(frmScriptTest, DeviceStatusPanels) {
   EXPECT_EQ(w.panelText(4), L(" Com4:") + PortSettingsString(3) + L(" 2W"));
 }
 
-TEST_F(frmScriptTest, Screenshot) {
+TEST_F(frmScriptTest, ALoggingLoopRunsToTheEndWithoutAMessage) {
   put("Log Path", dir.path());
   put("Log File", L("bench.csv"));
   put("Script Delay", L("0"));
@@ -227,11 +228,7 @@ TEST_F(frmScriptTest, Screenshot) {
   w.setScriptText(scriptOf({"; Bench check of the demo instrument", "DEVICE 1", ":LOOP", "LOG TIME",
                             "LOG STATUS", "LOG NEWLINE", "REPEAT LOOP 3", "DISPLAY COMMENT \"done\""}));
   w.RunScript();
-  const QString out = QStringLiteral(ZERL_BUILD_DIR "/screens");
-  QDir().mkpath(out);
-  const QPixmap p = w.grab();
-  EXPECT_FALSE(p.isNull());
-  EXPECT_TRUE(p.save(out + L("/frmScript.png")));
+  zerl::test::savePicture(w, L("frmScript.png"));
   EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(L("|")).toStdString();
   dialogs.messageAnswers = {MsgResult::No};
   w.close();

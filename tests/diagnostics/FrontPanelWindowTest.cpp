@@ -1,5 +1,6 @@
 // The remote front panels against the simulated instrument over loopback TCP (and a
 // pseudo-terminal for the flash-loader check): the tick's traffic, keys, closing and failures.
+#include "Pictures.h"
 #include "../comms/CommsFixture.h"
 
 #ifdef ZERL_HAVE_SIM
@@ -36,10 +37,9 @@ namespace {
 QString L1(const char *s) { return QString::fromLatin1(s); }
 
 void grab(QWidget &w, const char *name) {
-  const QString dir = QStringLiteral(ZERL_BUILD_DIR "/screens");
-  QDir().mkpath(dir);
+  if (zerl::test::picturesDir().isEmpty()) return;
   w.show();
-  EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(name))) << name;
+  zerl::test::savePicture(w, QLatin1String(name));
 }
 
 class PanelTest : public test::CommsFixture {

@@ -1,5 +1,6 @@
 // The instrument status monitor: what a template makes of the status replies (tables), and the
 // window against the simulated instrument over loopback TCP.
+#include "Pictures.h"
 #include "../comms/CommsFixture.h"
 
 #include "comms/ZerlRoutines.h"
@@ -380,14 +381,14 @@ TEST_F(StatusMonitorWindow, AFailedPollOrAnotherInstrumentUnloadsAndForgetsTheTe
   EXPECT_TRUE(gone());
 }
 
-TEST_F(StatusMonitorWindow, Grab) {
+class PicturesStatusMonitor : public StatusMonitorWindow {};
+
+TEST_F(PicturesStatusMonitor, Grab) {
   open(kTemplate62);
   ASSERT_TRUE(loadedOk);
   w->PollStatus();
-  const QString dirPath = QStringLiteral(ZERL_BUILD_DIR "/screens");
-  QDir().mkpath(dirPath);
   w->show();
-  EXPECT_TRUE(w->grab().save(dirPath + QStringLiteral("/frmStatusMonitor.png")));
+  zerl::test::savePicture(*w, QStringLiteral("frmStatusMonitor.png"));
 }
 
 #endif

@@ -1,5 +1,6 @@
 // The checksum calculator's window, and pictures of the diagnostics windows for looking at
 // their layout (build/normal/screens).
+#include "Pictures.h"
 #include "../comms/CommsFixture.h"
 
 #include "diagnostics/DiagnosticsState.h"
@@ -30,12 +31,8 @@ namespace {
 QString L1(const char *s) { return QString::fromLatin1(s); }
 
 void grab(QWidget &w, const char *name) {
-  const QString dir = QStringLiteral(ZERL_BUILD_DIR "/screens");
-  QDir().mkpath(dir);
   w.show();
-  const QPixmap p = w.grab();
-  EXPECT_FALSE(p.isNull()) << name;
-  EXPECT_TRUE(p.save(dir + QLatin1Char('/') + QLatin1String(name))) << name;
+  zerl::test::savePicture(w, QLatin1String(name));
 }
 
 class ToolWindows : public test::CommsFixture {};
@@ -87,7 +84,7 @@ TEST_F(ToolWindows, TheHexStringOfALongFrameWrapsInABoxToTheWindowsFoot) {
   EXPECT_GT(hex->document()->firstBlock().layout()->lineCount(), 2);
 }
 
-TEST_F(ToolWindows, GrabsOfTheTerminalChecksumAndReviewWindows) {
+TEST_F(ToolWindows, TerminalShowsItsReviewAndTheChecksumWindowAFrame) {
   resetDiagnosticsState();
   QTcpServer server;
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));

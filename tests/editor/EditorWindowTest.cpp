@@ -1,5 +1,6 @@
 // The editor window offscreen: opening the pending file, pages, boxes, the save question, the
 // comments box, Check/Repair and printing, and a picture of the window.
+#include "Pictures.h"
 #include "EditorWindowFixture.h"
 
 #include "editor/RtfText.h"
@@ -27,11 +28,6 @@ using namespace zerl::test;
 
 namespace {
 
-QString screenPath(const char *name) {
-  const QString dir = QStringLiteral(ZERL_BUILD_DIR "/screens");
-  QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + QString::fromLatin1(name);
-}
 
 } // namespace
 
@@ -57,7 +53,7 @@ TEST_F(EditorWindowTest, OpensThePendingFileAndShowsItsPages) {
   EXPECT_EQ(w.Text1(7)->text(), QStringLiteral("1: \"Inlet\""));
   EXPECT_TRUE(w.fraCopyData()->isVisible());
   EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("lblOfSize"))->text(), QStringLiteral("(of 6)"));
-  w.grab().save(screenPath("frmEdit.png"));
+  zerl::test::savePicture(w, QStringLiteral("frmEdit.png"));
 
   // The entry box: below 1 shows entry 1, above the count the last entry.
   w.txtCopyFrom()->setText(QStringLiteral("0"));
@@ -68,7 +64,7 @@ TEST_F(EditorWindowTest, OpensThePendingFileAndShowsItsPages) {
 
   w.selectTab(0);
   EXPECT_TRUE(w.fraHeader()->isVisible());
-  w.grab().save(screenPath("frmEdit-header.png"));
+  zerl::test::savePicture(w, QStringLiteral("frmEdit-header.png"));
 }
 
 TEST_F(EditorWindowTest, TypedValueIsCheckedWhenTheBoxIsLeft) {

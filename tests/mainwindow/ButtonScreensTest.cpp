@@ -1,11 +1,12 @@
-// Pictures of the user-button dialog and of the multi-instrument sender in mid-send, for looking
-// at the layout (build/<build>/screens/).
+// The user-button dialog's caption and the multi-instrument sender in mid-send (a failed device
+// marked); scripts/pictures.sh also takes their pictures here.
 #include "common/AppState.h"
 #include "common/frmProgress.h"
 #include "comms/LinkHost.h"
 #include "config/DeviceTable.h"
 #include "mainwindow/frmSendMulti.h"
 #include "mainwindow/frmSetButtons.h"
+#include "Pictures.h"
 #include "ScriptedDialogs.h"
 #include "TempConfig.h"
 
@@ -19,19 +20,10 @@
 using namespace zerl;
 
 namespace {
-QString screenPath(const char *name) {
-  const QString dir = QStringLiteral(ZERL_BUILD_DIR "/screens");
-  QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + QString::fromLatin1(name);
-}
-void save(QWidget &w, const char *name) {
-  const QPixmap p = w.grab();
-  EXPECT_FALSE(p.isNull()) << name;
-  EXPECT_TRUE(p.save(screenPath(name))) << name;
-}
+void save(QWidget &w, const char *name) { zerl::test::savePicture(w, QString::fromLatin1(name)); }
 } // namespace
 
-TEST(ButtonScreens, GrabsOfTheDialogAndTheSender) {
+TEST(ButtonScreens, DialogCaptionAndSenderMarksTheFailedDevice) {
   test::TempConfig config;
   test::ScriptedDialogs boxes;
   resetAppState();

@@ -1,5 +1,6 @@
 // Read Instrument, Set Instrument and the file drop from the main window, against the
 // simulated demo instrument on 127.0.0.1, with the file dialogs answered through the seam.
+#include "Pictures.h"
 #include "MainWindowFixture.h"
 
 #include <QApplication>
@@ -262,26 +263,22 @@ TEST_F(ReadSetInstrument, RemoteUserInterfaceWarnsOfSlowSerialLinks) {
   }
 }
 
-// The main window in its three button modes after a real exchange, saved as PNG files in the
-// build folder: screenshots/mainwindow-mode0.png, -mode1.png, -mode2.png.
-TEST_F(ReadSetInstrument, GrabsOfTheThreeButtonModes) {
+// The main window in its three button modes after a real exchange (scripts/pictures.sh saves
+// them as mainwindow-mode0.png, -mode1.png, -mode2.png).
+TEST_F(ReadSetInstrument, ThreeButtonModesAfterARealExchange) {
   // As the program runs: the built tools wired.
   WireTools();
   form->updateToolAvailability();
   click("cmdInstrument");
   ASSERT_EQ(dialogs.messages().size(), 1);
   EXPECT_TRUE(dialogs.messages()[0].startsWith("ZT640")) << dialogs.messages()[0].toStdString();
-  const QString dir = QStringLiteral(ZERL_BUILD_DIR) + "/screenshots";
-  QDir().mkpath(dir);
   for (int mode = 0; mode <= 2; ++mode) {
     appState().UserButtonMode = qint16(mode);
     form->Form_Resize();
     PumpEvents();
     const QImage img = form->grab().toImage();
-    const QString path = dir + QStringLiteral("/mainwindow-mode%1.png").arg(mode);
-    ASSERT_TRUE(img.save(path)) << path.toStdString();
     EXPECT_EQ(img.height(), form->height());
-    EXPECT_EQ(QImage(path).size(), img.size());
+    zerl::test::savePicture(*form, QStringLiteral("mainwindow-mode%1.png").arg(mode));
   }
 }
 

@@ -1,5 +1,6 @@
 // The template program as the editor and the status monitor run it: a separate process started
 // through RunPatternist, answering through the registry stand-in.
+#include "Pictures.h"
 #include "TempConfig.h"
 
 #include "Catalog.h"
@@ -301,9 +302,7 @@ TEST_F(PatternistTest, WindowNeedsAChoiceBeforeItAnswers) {
                               catalog.templates[1].path);
   EXPECT_TRUE(w.findChild<QPushButton *>(QStringLiteral("cmdOK"))->isEnabled());
   w.show();
-  const QString screens = QStringLiteral(ZERL_BUILD_DIR "/screens");
-  QDir().mkpath(screens);
-  w.grab().save(screens + QStringLiteral("/patternist.png"));
+  zerl::test::savePicture(w, QStringLiteral("patternist.png"));
   w.accept();
   EXPECT_EQ(w.chosenPath(), catalog.templates[1].path);
   EXPECT_TRUE(w.selectFile(QStringLiteral("qm/qm620.ini")));

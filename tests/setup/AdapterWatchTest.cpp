@@ -1,5 +1,6 @@
 // The setup dialog's watch on the machine's own port list, with adapters plugged in and
 // pulled out: new ones get their COM numbers on first sight.
+#include "Pictures.h"
 #include "DialogInput.h"
 #include "ScriptedDialogs.h"
 #include "SerialAdapters.h"
@@ -65,15 +66,13 @@ TEST(AdapterWatch, PluggedAdaptersAreNumberedAndShownGreenPulledOnesRed) {
   EXPECT_TRUE(offered(5).contains("COM2"));
   // Pictures beside the other window pictures: Setup just after the second adapter was
   // numbered, and the port window with both.
-  const QString dir = QStringLiteral(ZERL_BUILD_DIR "/screens");
-  QDir().mkpath(dir);
-  EXPECT_TRUE(d.grab().save(dir + QStringLiteral("/frmSetComms-numbered.png")));
+  zerl::test::savePicture(d, QStringLiteral("frmSetComms-numbered.png"));
   {
     frmPortManager ports(&d);
     ports.show();
     ASSERT_EQ(ports.rows().size(), 2);
     EXPECT_EQ(ports.rows()[0].com + ports.rows()[1].com, 3);
-    EXPECT_TRUE(ports.grab().save(dir + QStringLiteral("/frmPortManager-numbered.png")));
+    zerl::test::savePicture(ports, QStringLiteral("frmPortManager-numbered.png"));
   }
 
   adapters.unplug(a);

@@ -1,4 +1,5 @@
 // Pictures of the setup, options, statistics and serial-port windows, for looking at the layout.
+#include "Pictures.h"
 #include "TempConfig.h"
 
 #include "common/AppState.h"
@@ -18,21 +19,14 @@
 using namespace zerl;
 
 namespace {
-QString screenPath(const char *name) {
-  const QString dir = QStringLiteral(ZERL_BUILD_DIR "/screens");
-  QDir().mkpath(dir);
-  return dir + QLatin1Char('/') + QString::fromLatin1(name);
-}
 void grab(QWidget &w, const char *name) {
   w.show();
-  const QPixmap p = w.grab();
-  EXPECT_FALSE(p.isNull()) << name;
-  EXPECT_TRUE(p.save(screenPath(name))) << name;
+  zerl::test::savePicture(w, QString::fromLatin1(name));
   w.hide();
 }
 } // namespace
 
-TEST(DialogScreens, GrabsOfTheFourWindows) {
+TEST(PicturesSetup, GrabsOfTheFourWindows) {
   test::TempConfig config;
   resetAppState();
   resetCommsState();
