@@ -182,6 +182,22 @@ TEST_F(ScriptEngineTest, StopFromAnEventEndsTheRunAfterTheCurrentStatement) {
   EXPECT_FALSE(engine->ScriptRunning);
   EXPECT_TRUE(dialogs.messages().isEmpty());
   EXPECT_GE(engine->ScreenLogText.count(QLatin1Char('x')), 1);
+
+  // A stop asked for while a statement is starting lets that statement finish and runs no other.
+  engine->PauseText = QStringLiteral("100"); // the window is told each line before it runs
+  const QMetaObject::Connection c =
+      QObject::connect(engine.get(), &ScriptEngine::selectRequested, [this](int start, int length) {
+        if (start >= 0 && engine->ScriptText.mid(start, length).contains(QLatin1String("\"b\"")))
+          engine->requestStop();
+      });
+  run(scriptOf({"LOG COMMENT \"a\"", "LOG COMMENT \"b\"", "LOG COMMENT \"c\"", "LOG COMMENT \"d\""}));
+  QObject::disconnect(c);
+  EXPECT_FALSE(engine->ScriptRunning);
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(engine->ScreenLogText.contains(QLatin1Char('a')));
+  EXPECT_TRUE(engine->ScreenLogText.contains(QLatin1Char('b'))) << "the statement running at the stop was cut short";
+  EXPECT_FALSE(engine->ScreenLogText.contains(QLatin1Char('c'))) << "a statement ran after the stop";
+  EXPECT_FALSE(engine->ScreenLogText.contains(QLatin1Char('d')));
 }
 
 TEST(ScriptDelayBox, KeepsAPlainNumberUpTo5000) {

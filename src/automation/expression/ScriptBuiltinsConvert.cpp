@@ -2,6 +2,7 @@
 #include "automation/expression/ScriptBuiltins.h"
 #include "automation/expression/ScriptConvert.h"
 #include "automation/expression/ScriptError.h"
+#include "platform/AnsiText.h"
 
 #include <cmath>
 #include <limits>
@@ -42,12 +43,6 @@ ScriptValue fCStr(Context &c, const Args &a) {
   return ScriptValue::text(toString(required(a, 0), c.locale));
 }
 
-// The codes 128 to 159 of the Windows-1252 character set.
-const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 QString nonEmptyText(Context &c, const Args &a) {
   const QString t = textArg(c, a, 0);
   if (t.isEmpty()) invalidCall();
@@ -59,9 +54,7 @@ QString nonEmptyText(Context &c, const Args &a) {
 ScriptValue fAsc(Context &c, const Args &a) {
   const char16_t ch = nonEmptyText(c, a)[0].unicode();
   if (ch <= 0xFF) return ScriptValue::integer(qint16(ch));
-  for (int k = 0; k < 32; ++k)
-    if (kCp1252High[k] == ch) return ScriptValue::integer(qint16(128 + k));
-  return ScriptValue::integer(63); // "?": no code in the 8-bit set
+  return ScriptValue::integer(qint16(AnsiCharToByte(QChar(ch)))); // "?" when the set has none
 }
 ScriptValue fAscW(Context &c, const Args &a) {
   return ScriptValue::integer(qint16(nonEmptyText(c, a)[0].unicode()));
