@@ -15,6 +15,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -26,6 +27,12 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace zerl;
 
@@ -469,6 +476,35 @@ TEST_F(TerminalTest, SerialFloodIgnoringRtsIsCutAtTheQueueCap) {
   EXPECT_LT(got.size(), sim.floodSent());
   // What was kept is the flood's own text between the marks.
   EXPECT_TRUE(zerlsim::Simulator::floodText(0, 64 * 4).startsWith(got.left(64 * 2)));
+}
+
+// Capturing into a FIFO (or a device) would block the whole program in the open until
+// something reads it. A reader opens the FIFO after 4 s, so a blocking open shows as a failed
+// test instead of a hung one.
+TEST_F(TerminalTest, CaptureGoesOnlyToARegularFile) {
+  useTcp();
+  load();
+  const QString fifo = tmp.filePath(QStringLiteral("capture.txt"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  std::thread reader([fifo] {
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  dialogs.fileAnswers.push_back(test::ScriptedDialogs::accept(fifo));
+  term->cmdCapture_Click();
+  EXPECT_FALSE(term->Capturing);
+  EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Cannot write ") + fifo +
+                                            L1(": it is not a regular file.")});
+  reader.join();
+
+  // A regular file, new or existing, is captured into as before.
+  const QString plain = tmp.filePath(QStringLiteral("plain.txt"));
+  dialogs.fileAnswers.push_back(test::ScriptedDialogs::accept(plain));
+  term->cmdCapture_Click();
+  EXPECT_TRUE(term->Capturing);
+  term->cmdEndCapture_Click();
+  EXPECT_TRUE(QFileInfo(plain).isFile());
 }
 
 TEST_F(TerminalTest, LostPortRestartsTheTerminal) {
