@@ -1,5 +1,5 @@
-// The checksum calculator's window, and pictures of the diagnostics windows for looking at
-// their layout (build/normal/screens).
+// The checksum calculator's window and the terminal's review window (scripts/pictures.sh also
+// takes their pictures here).
 #include "Pictures.h"
 #include "../comms/CommsFixture.h"
 
