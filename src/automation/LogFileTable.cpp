@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/Dialogs.h"
+#include "platform/InputFiles.h"
 
 namespace zerl {
 
@@ -63,8 +64,15 @@ qint16 FreeLogFileNumber() {
 bool OpenLogFileNumber(qint16 number, const QString &path, QString *error) {
   CloseLogFileNumber(number);
   auto f = std::make_unique<QFile>(path);
-  // Unbuffered: each write reaches the file at once, whole lines in one call.
-  if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+  // Unbuffered: each write reaches the file at once, whole lines in one call. A FIFO or a
+  // device is refused rather than waited on.
+  const OutputFileOpen opened = OpenOutputFile(*f, path, true, true);
+  if (opened == OutputFileOpen::NotRegular) {
+    if (error) *error = OutputFileNotRegular(path);
+    return false;
+  }
+  if (opened != OutputFileOpen::Ok &&
+      !f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
     if (error) *error = f->errorString();
     return false;
   }

@@ -6,6 +6,7 @@
 #include "comms/CommsState.h"
 #include "comms/ZerlRoutines.h"
 #include "platform/Dialogs.h"
+#include "platform/InputFiles.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/QuitRequest.h"
@@ -103,8 +104,15 @@ void RecordDownload::DownloadLoggerRecords() {
   SaveSetting(app, section, QStringLiteral("Log Path"), QFileInfo(chosen.path).absolutePath());
 
   QFile file(chosen.path);
-  // Unbuffered: every record is in the file as soon as it has arrived.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+  // Unbuffered: every record is in the file as soon as it has arrived. A FIFO or a device is
+  // refused rather than waited on.
+  const OutputFileOpen opened = OpenOutputFile(file, chosen.path, false, true);
+  if (opened == OutputFileOpen::NotRegular) {
+    MsgBox(OutputFileNotRegular(chosen.path), MsgButtons::Ok, MsgIcon::Critical);
+    return;
+  }
+  if (opened != OutputFileOpen::Ok &&
+      !file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
     MsgBox(file.errorString(), MsgButtons::Ok, MsgIcon::Critical);
     return;
   }

@@ -11,6 +11,7 @@
 #include "common/Utilities.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "platform/InputFiles.h"
 #include "platform/SettingsStore.h"
 
 namespace zerl {
@@ -168,7 +169,13 @@ void frmRichText::saveText() {
   const FileDialogResult res = dialogs().saveFile(req);
   if (!res.accepted || res.path.isEmpty()) return;
   QFile f(res.path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  // A FIFO or a device is refused rather than waited on.
+  const OutputFileOpen opened = OpenOutputFile(f, res.path, false);
+  if (opened == OutputFileOpen::NotRegular) {
+    MsgBox(OutputFileNotRegular(res.path));
+    return;
+  }
+  if (opened != OutputFileOpen::Ok && !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   // The box holds line ends as LF; the file gets CR LF, as every file of the program.
   QString text = m_rtb1->toPlainText();
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

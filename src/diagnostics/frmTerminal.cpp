@@ -5,11 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,33 +50,6 @@ constexpr qint64 kSocketReadChunk = 16384;
 // marked on the screen.
 constexpr int kDisplayQueueCap = 100000;
 constexpr int kRetry = 4, kCancel = 2;
-
-enum class CaptureOpen { Ok, NotRegular, Failed };
-
-// The capture appends to a regular file, made if it is missing. A FIFO or a device is refused:
-// opened as a file it would hold the window in the open until something reads it. The open
-// itself never waits (a FIFO without a reader fails at once).
-CaptureOpen openCaptureFile(QFile &file, const QString &path) {
-  const QByteArray native = QFile::encodeName(path);
-  int fd = -1;
-  do {
-    fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENXIO ? CaptureOpen::NotRegular : CaptureOpen::Failed;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return CaptureOpen::NotRegular;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return CaptureOpen::Failed;
-  }
-  return CaptureOpen::Ok;
-}
 const char *kStartup = "Startup";
 
 int answerOf(MsgResult r) {
@@ -888,13 +857,12 @@ void frmTerminal::cmdCapture_Click() {
   if (!res.accepted || res.path.isEmpty()) return;
   m_capture.close();
   m_capture.setFileName(res.path);
-  switch (openCaptureFile(m_capture, res.path)) {
-  case CaptureOpen::Ok: break;
-  case CaptureOpen::NotRegular:
-    MsgBox(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(res.path) +
-           QStringLiteral(": it is not a regular file."));
+  switch (OpenOutputFile(m_capture, res.path, true)) {
+  case OutputFileOpen::Ok: break;
+  case OutputFileOpen::NotRegular:
+    MsgBox(OutputFileNotRegular(res.path));
     return;
-  case CaptureOpen::Failed: return;
+  case OutputFileOpen::Failed: return;
   }
   m_captureLast = '\n';
   saveSetting("Terminal Path", QFileInfo(res.path).absolutePath());

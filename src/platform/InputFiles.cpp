@@ -96,4 +96,40 @@ std::optional<QByteArray> ReadInputFile(const QString &path, InputFileCheck *che
   return bytes;
 }
 
+OutputFileOpen OpenOutputFile(QFile &file, const QString &path, bool append, bool unbuffered) {
+  const QByteArray native = QFile::encodeName(path);
+  int fd = -1;
+  do {
+    // Without waiting: a FIFO without a reader fails at once instead.
+    fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                                        (append ? O_APPEND : 0),
+                0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENXIO ? OutputFileOpen::NotRegular : OutputFileOpen::Failed;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return OutputFileOpen::NotRegular;
+  }
+  if (!append && ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return OutputFileOpen::Failed;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  QIODevice::OpenMode mode = QIODevice::WriteOnly;
+  if (append) mode |= QIODevice::Append;
+  if (unbuffered) mode |= QIODevice::Unbuffered;
+  if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return OutputFileOpen::Failed;
+  }
+  return OutputFileOpen::Ok;
+}
+
+QString OutputFileNotRegular(const QString &path) {
+  return QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) +
+         QStringLiteral(": it is not a regular file.");
+}
+
 } // namespace zerl

@@ -25,4 +25,13 @@ InputFileCheck OpenInputFile(QFile &file, const QString &path);
 // check's result in *check when given.
 std::optional<QByteArray> ReadInputFile(const QString &path, InputFileCheck *check = nullptr);
 
+// Files the program writes to where the user chose (captures, logs). A FIFO or a device would
+// hold the window in open() until something reads it, so only a regular file is opened; a
+// missing one is made. Failed: the path cannot be opened (open it as before for the reason).
+enum class OutputFileOpen { Ok, NotRegular, Failed };
+// Opens for writing, appended to (`append`) or emptied; `unbuffered` as QIODevice::Unbuffered.
+OutputFileOpen OpenOutputFile(QFile &file, const QString &path, bool append, bool unbuffered = false);
+// "Cannot write PATH: it is not a regular file."
+QString OutputFileNotRegular(const QString &path);
+
 } // namespace zerl

@@ -12,6 +12,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace zerl;
 
 TEST(DataLoggerSchedule, TicksAdvanceTheReferenceByWholePeriods) {
@@ -180,6 +186,28 @@ TEST(LogFileNaming, NumberedFilesAppendAndKeepWhatWasThere) {
   EXPECT_FALSE(OpenLogFileNumber(n, dir.filePath(QStringLiteral("no/such/dir/x.csv")), &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(OneLogLine(QStringLiteral("a\r\nb\rc")), QStringLiteral("a  b c"));
+}
+
+// A log file chosen as a FIFO (or a device) would hold the logger in the open until something
+// reads it: it is refused with the reason. A reader opens the FIFO after 4 s, so a blocking
+// open shows as a failed test instead of a hung one.
+TEST(LogFileNaming, OnlyARegularFileIsOpenedForLogging) {
+  resetLogFileTable();
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("log.csv"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  std::thread reader([fifo] {
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  const qint16 n = FreeLogFileNumber();
+  QString error;
+  EXPECT_FALSE(OpenLogFileNumber(n, fifo, &error));
+  EXPECT_EQ(error, QStringLiteral("Cannot write ") + fifo + QStringLiteral(": it is not a regular file."));
+  EXPECT_FALSE(LogFileNumberOpen(n));
+  reader.join();
+  CloseLogFileNumber(n);
 }
 
 TEST(DataLoggerRules, ConditionalStatusTest) {
