@@ -41,19 +41,24 @@ double cpuMs(int who = RUSAGE_SELF) {
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-// Arguments: the period in ms and the number of polls of one run; four logged devices, each
-// line written to its file.
-void BM_PollGrid(benchmark::State &state) {
-  const int period = int(state.range(0)), polls = int(state.range(1));
-  QTemporaryDir config, logs;
+// Every run starts from empty settings and the program's state as at start-up.
+void freshProgramState(const QTemporaryDir &config, CountingDialogs &dialogs) {
   qputenv("ZERL_CONFIG_DIR", config.path().toLocal8Bit());
-  CountingDialogs dialogs;
   zerl::setDialogs(&dialogs);
   zerl::resetAppState();
   zerl::resetDeviceState();
   zerl::resetCommsState();
   zerl::resetLinkHost();
   zerl::resetLogFileTable();
+}
+
+// Arguments: the period in ms and the number of polls of one run; four logged devices, each
+// line written to its file.
+void BM_PollGrid(benchmark::State &state) {
+  const int period = int(state.range(0)), polls = int(state.range(1));
+  QTemporaryDir config, logs;
+  CountingDialogs dialogs;
+  freshProgramState(config, dialogs);
   zerlsim::Simulator sim;
   for (int id = 1; id <= 4; ++id) {
     zerlsim::Instrument inst;
@@ -127,14 +132,8 @@ BENCHMARK(BM_PollGrid)->Args({100, 100})->Args({500, 40})->Unit(benchmark::kMill
 void BM_Bus32OverPty115200(benchmark::State &state) {
   const int period = 100, polls = int(state.range(0)), devices = 32;
   QTemporaryDir config, logs;
-  qputenv("ZERL_CONFIG_DIR", config.path().toLocal8Bit());
   CountingDialogs dialogs;
-  zerl::setDialogs(&dialogs);
-  zerl::resetAppState();
-  zerl::resetDeviceState();
-  zerl::resetCommsState();
-  zerl::resetLinkHost();
-  zerl::resetLogFileTable();
+  freshProgramState(config, dialogs);
   zerl::commsState().ShowErrorPauseMs = 0;
   zerlsim::Simulator sim;
   for (int id = 1; id <= devices; ++id) {
