@@ -643,8 +643,7 @@ QString ZerlQuery(const QString &text, qint16 &device, bool showError) {
   CommsState &s = cs();
   if (s.ExchangeActive) {
     // Refused inside another exchange's wait: that exchange's cells and echo stay as they are.
-    ZerlTransact(device);
-    return QStringLiteral("Error : ") + CommsErrorWord(CommsPortError);
+    return QStringLiteral("Error : ") + CommsErrorWord(ZerlTransact(device));
   }
   appState().CommsBusy = true;
   s.CommandText = text;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,7 +17,6 @@ volatile std::sig_atomic_t g_marked = 0;
 
 struct QuitListeners {
   bool raised = false;
-  QElapsedTimer since;
   std::vector<std::pair<QPointer<QObject>, std::function<void()>>> list;
 };
 QuitListeners &listeners() {
@@ -39,7 +37,6 @@ void closeModalDialogs() {
 
 void RequestQuit() {
   QuitListeners &l = listeners();
-  if (!g_marked || !l.since.isValid()) l.since.start();
   g_marked = 1;
   if (l.raised) return;
   l.raised = true;
@@ -69,11 +66,6 @@ void onQuitRequested(QObject *context, std::function<void()> fn) {
   // Windows come and go in a long session: forget the listeners of those that went.
   std::erase_if(l.list, [](const auto &e) { return e.first.isNull(); });
   l.list.emplace_back(QPointer<QObject>(context), std::move(fn));
-}
-
-qint64 msSinceQuitRequest() {
-  const QuitListeners &l = listeners();
-  return g_marked && l.since.isValid() ? l.since.elapsed() : 0;
 }
 
 void resetQuitRequest() {

@@ -25,9 +25,6 @@ bool MarkQuitFromSignal();
 // Tools use it to stop their runs and to close their files with their last line whole.
 void onQuitRequested(QObject *context, std::function<void()> fn);
 
-// Milliseconds since the request (0 before it).
-qint64 msSinceQuitRequest();
-
 // Tests: forgets the request and the listeners.
 void resetQuitRequest();
 

@@ -138,12 +138,15 @@ QList<int> NumberNewSerialPorts(const QList<FoundSerialPort> &ports) {
   QList<int> given;
   QStringList kept;
   bool keptRead = false;
+  QMap<int, QString> map = ComPortMap();
+  auto numbered = [&](const FoundSerialPort &port) {
+    return std::any_of(map.cbegin(), map.cend(), [&](const QString &n) { return NamesPort(n, port); });
+  };
   for (const FoundSerialPort &port : ports) {
-    if (port.pseudoTerminal) continue;
-    // Read again for every port: another running copy may have numbered it meanwhile.
-    const QMap<int, QString> map = ComPortMap();
-    if (std::any_of(map.cbegin(), map.cend(), [&](const QString &n) { return NamesPort(n, port); }))
-      continue;
+    if (port.pseudoTerminal || numbered(port)) continue;
+    // Read again before numbering: another running copy may have numbered it meanwhile.
+    map = ComPortMap();
+    if (numbered(port)) continue;
     if (!keptRead) {
       kept = PortsKeptUnnumbered();
       keptRead = true;
