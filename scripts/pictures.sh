@@ -3,6 +3,7 @@
 # building the normal build first when needed. Usage: scripts/pictures.sh [folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh
 
 build=build/normal
 out=${1:-$build/pictures}
@@ -39,6 +40,8 @@ for t in "$build"/tests/test_*; do
     status=1
   fi
 done
-ls -1 "$out"/*.png | sed "s|^$out/||"
-echo "pictures: $(ls -1 "$out"/*.png | wc -l) in $out"
+shopt -s nullglob
+pictures=("$out"/*.png)
+for p in "${pictures[@]}"; do echo "${p#"$out"/}"; done
+echo "pictures: ${#pictures[@]} in $out"
 exit $status

@@ -86,7 +86,7 @@ void ScriptEngine::EvaluateIf() {
       if (v->VarValue.type == ScriptValue::Type::Boolean) {
         // A truth value's text is "True" or "False", which reads as no number: its number is
         // the -1 or 0 it stands for.
-        number = v->VarValue.i;
+        number = v->VarValue.number();
       } else {
         tested = v->VarValue.toText(LocaleDecimal);
         if (LocaleDecimal != QLatin1Char('.')) tested.replace(LocaleDecimal, QLatin1Char('.'));

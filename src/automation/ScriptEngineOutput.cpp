@@ -272,7 +272,7 @@ void ScriptEngine::PauseAfterLine() {
   PauseTicks = 1;
   m_timer1.stop();
   m_timer1.start(qMin<qint32>(ms, 5000));
-  pumpUntil([this] { return PauseTicks <= 0 || StopRequested || QuitRequested(); }, -1);
+  pumpUntil([this] { return PauseTicks <= 0 || StopRequested; }, -1);
   m_timer1.stop();
 }
 
