@@ -351,7 +351,18 @@ TEST(QuitProcess, EveryLongLoopEndsAtOnceAndCleanly) {
     }
     // Everything the simulator records from here on came after the request.
     if (c.flood) sim.skipAnswers();
-    const QStringList atRequest = sim.command("status");
+    // Under a flood, answers to the flood's own sends can still be on their way and be read as
+    // the status block: ask again until the block is the status.
+    auto status = [&] {
+      QStringList st;
+      for (int i = 0; i < 20; ++i) {
+        st = sim.command("status");
+        if (sim.value(st, "ACCEPTED") >= 0) break;
+        if (c.flood) sim.skipAnswers();
+      }
+      return st;
+    };
+    const QStringList atRequest = status();
     const qint64 requestTime = sim.value(atRequest, "TIME");
     const qint64 acceptedAtRequest = sim.value(atRequest, "ACCEPTED");
 
@@ -373,7 +384,7 @@ TEST(QuitProcess, EveryLongLoopEndsAtOnceAndCleanly) {
     if (c.flood) sim.skipAnswers();
     QThread::msleep(300);
     for (qint64 t : sim.frameTimes()) EXPECT_LE(t, requestTime) << "a frame arrived after the request";
-    EXPECT_EQ(sim.value(sim.command("status"), "ACCEPTED"), acceptedAtRequest);
+    EXPECT_EQ(sim.value(status(), "ACCEPTED"), acceptedAtRequest);
 
     // No box after the request.
     LineReader out(program);
