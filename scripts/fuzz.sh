@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) and runs each of them.
-#   scripts/fuzz.sh SECONDS [-runs N] [-j JOBS] [TARGET...]     a timed run (CI: 5 seconds)
-#   scripts/fuzz.sh -runs N [-j JOBS] [TARGET...]              depth: each target to N runs
+#   scripts/fuzz.sh SECONDS [-runs N] [-j JOBS] [-w WORKERS] [TARGET...]   a timed run (CI: 5 s)
+#   scripts/fuzz.sh -runs N [-j JOBS] [-w WORKERS] [TARGET...]            depth: each target to N runs
 # A timed run gives each target SECONDS (or N executions, whichever comes first); the depth
-# mode has no time limit. JOBS targets run at a time (default 4), each on its corpus in
+# mode has no time limit. WORKERS processes (default 1) share each target's runs and corpus:
+# each makes N/WORKERS runs and picks up what the others find; the table adds their runs and
+# rates. JOBS targets run at a time (default 4), each on its corpus in
 # build/fuzz/corpus/TARGET, which is kept between runs and seeded from fuzz/seeds/ and the
 # project's own fixtures. A crash, leak, hang or undefined behaviour fails the run; the input is
 # left in build/fuzz/artifacts/. Each target's line is shown as it ends, and the table of all of
@@ -12,12 +14,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { echo "usage: $0 SECONDS [-runs N] [-j JOBS] [TARGET...] | $0 -runs N [-j JOBS] [TARGET...]" >&2; exit 2; }
+usage() { echo "usage: $0 SECONDS [-runs N] [-j JOBS] [-w WORKERS] [TARGET...] | $0 -runs N [-j JOBS] [-w WORKERS] [TARGET...]" >&2; exit 2; }
 [ $# -ge 1 ] || usage
 seconds=0
 if [[ $1 =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 runs=""
 jobs=4
+workers=1
 targets=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -25,12 +28,15 @@ while [ $# -gt 0 ]; do
     -runs=*) runs=${1#-runs=}; shift ;;
     -j) [ $# -ge 2 ] || usage; jobs=$2; shift 2 ;;
     -j*) jobs=${1#-j}; shift ;;
+    -w) [ $# -ge 2 ] || usage; workers=$2; shift 2 ;;
+    -w*) workers=${1#-w}; shift ;;
     -*) usage ;;
     *) targets+=("$1"); shift ;;
   esac
 done
 [ -n "$runs" ] && { [[ $runs =~ ^[0-9]+$ ]] || usage; }
 [[ $jobs =~ ^[0-9]+$ ]] && [ "$jobs" -ge 1 ] || usage
+[[ $workers =~ ^[0-9]+$ ]] && [ "$workers" -ge 1 ] || usage
 [ "$seconds" -gt 0 ] || [ -n "$runs" ] || usage
 
 CXX=${ZERL_FUZZ_CXX:-clang++-14}
@@ -61,16 +67,28 @@ fixtures() {
   esac
 }
 
-# One line of the table: runs, runs per second, coverage (edges, features), time, result.
+# One line of the table: runs, runs per second, coverage (edges, features), time, result. With
+# several workers the runs and rates are added and the largest coverage is shown.
 result_of() {
-  local t=$1 log=$out/logs/$1.log result=$2 execs speed cov ft secs
-  execs=$(grep 'stat::number_of_executed_units:' "$log" | tail -1 | awk '{print $2}')
-  speed=$(grep 'stat::average_exec_per_sec:' "$log" | tail -1 | awk '{print $2}')
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+  local t=$1 result=$2 execs=0 speed=0 cov=0 ft=0 secs log e v
+  for log in "$out/logs/$t.log" "$out/logs/$t".w*.log; do
+    [ -f "$log" ] || continue
+    e=$(grep 'stat::number_of_executed_units:' "$log" | tail -1 | awk '{print $2}')
+    execs=$(( execs + ${e:-0} ))
+    v=$(grep 'stat::average_exec_per_sec:' "$log" | tail -1 | awk '{print $2}')
+    speed=$(( speed + ${v:-0} ))
+    v=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+    [ "${v:-0}" -gt "$cov" ] && cov=$v
+    v=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | awk '{print $2}')
+    [ "${v:-0}" -gt "$ft" ] && ft=$v
+  done
   secs=$(cat "$out/logs/$t.seconds" 2>/dev/null || true)
-  [ "$result" = ok ] || result="FAILED (see $log)"
-  printf '%-22s %12s %8s %8s %8s %8s  %s\n' "$t" "${execs:--}" "${speed:--}" "${cov:--}" "${ft:--}" "${secs:--}" "$result"
+  [ "$result" = ok ] || result="FAILED (see $out/logs/$t*.log)"
+  [ "$execs" -gt 0 ] || execs=-
+  [ "$speed" -gt 0 ] || speed=-
+  [ "$cov" -gt 0 ] || cov=-
+  [ "$ft" -gt 0 ] || ft=-
+  printf '%-22s %12s %8s %8s %8s %8s  %s\n' "$t" "$execs" "$speed" "$cov" "$ft" "${secs:--}" "$result"
 }
 header() { printf '%-22s %12s %8s %8s %8s %8s  %s\n' target runs runs/s cov ft seconds result; }
 
@@ -89,10 +107,17 @@ run_one() {
   done
   local args=(-max_total_time="$seconds" -print_final_stats=1 -timeout=20 -rss_limit_mb=4096
               -artifact_prefix="$out/artifacts/$t-")
-  [ -n "$runs" ] && args+=(-runs="$runs")
-  local start rc=0
+  [ -n "$runs" ] && args+=(-runs="$(( (runs + workers - 1) / workers ))")
+  local start rc=0 w log pids=()
+  rm -f "$out/logs/$t".w*.log
   start=$(date +%s)
-  nice -n "${ZERL_FUZZ_NICE:-10}" "$out/$t" "${args[@]}" "$corpus" "$seeds" >"$out/logs/$t.log" 2>&1 || rc=$?
+  for (( w = 1; w <= workers; w++ )); do
+    log=$out/logs/$t.log
+    [ "$w" -gt 1 ] && log=$out/logs/$t.w$w.log
+    nice -n "${ZERL_FUZZ_NICE:-10}" "$out/$t" "${args[@]}" "$corpus" "$seeds" >"$log" 2>&1 &
+    pids+=($!)
+  done
+  for w in "${pids[@]}"; do wait "$w" || rc=$?; done
   echo $(( $(date +%s) - start )) >"$out/logs/$t.seconds"
   local verdict=ok
   [ "$rc" -eq 0 ] || verdict=FAILED
@@ -127,7 +152,9 @@ done
 if [ ${#failed[@]} -gt 0 ]; then
   for t in "${failed[@]}"; do
     echo "== $t ==" >&2
-    [ -f "$out/logs/$t.log" ] && grep -v '^#[0-9]' "$out/logs/$t.log" | tail -40 >&2
+    for log in "$out/logs/$t.log" "$out/logs/$t".w*.log; do
+      [ -f "$log" ] && grep -v '^#[0-9]' "$log" | tail -40 >&2
+    done
   done
   exit 1
 fi
