@@ -3,6 +3,8 @@
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "common/AppState.h"
@@ -11,7 +13,10 @@
 #include "comms/CommsState.h"
 #include "comms/FileTransfer.h"
 #include "comms/ZerlRoutines.h"
+#include "config/DeviceTable.h"
 #include "diagnostics/frm64xEmuScreen.h"
+#include "platform/Pump.h"
+#include "platform/SettingsStore.h"
 
 namespace zerl {
 
@@ -121,6 +126,77 @@ void SendDroppedFileFromPanel(const QString &path) {
   SetInstrumentFromFile(path, nullptr);
   commsState().ActiveRetries = retries;
   HideProgressWindow();
+}
+
+void PanelRemoteExchange(const PanelPoll &poll, const QString &command,
+                         const std::function<void()> &recoverFromFlashLoader) {
+  // After a port failure the rest of the tick sends nothing: each send would only fail again.
+  if (*poll.portFailed) return;
+  commsState().CommandText = command;
+  ZerlTransact(kCurrentDeviceArg);
+  const qint32 e = commsState().CommsError;
+  if (e == CommsOk) return;
+  if (e == CommsCancelled) {
+    // The program is ending: the panel polls no more.
+    *poll.portFailed = true;
+    poll.comms->stop();
+    return;
+  }
+  *poll.z102Pending = true;
+  if (e == CommsTimeout && ++*poll.timeoutCount >= 5) {
+    *poll.timeoutCount = 0;
+    recoverFromFlashLoader();
+  }
+  if (e == CommsGeneralError || e == CommsPortUnavailable || e == CommsPortError) {
+    *poll.portFailed = true;
+    *poll.closeRequested = true;
+    poll.comms->stop();
+    ShowCommsError(false, false);
+    PumpEvents();
+  }
+}
+
+void PanelRecoverFromFlashLoader(const PanelPoll &poll, const std::function<bool()> &detect,
+                                 const std::function<void()> &runTerminal,
+                                 const std::function<void()> &beforeHide) {
+  const qint16 cur = CurrentDevice();
+  if (cur < 0 || cur >= kDeviceCount || Devices()[cur].UseTcp) return;
+  const QPointer<QWidget> self(poll.panel);
+  poll.comms->stop();
+  for (;;) {
+    // The probe wants the port closed.
+    CloseDevice(cur);
+    if (!detect || !detect()) break;
+    SaveSetting(appState().SettingsAppName, QStringLiteral("Startup"), QStringLiteral("TMode"), QStringLiteral("1"));
+    beforeHide();
+    poll.panel->hide();
+    if (runTerminal) runTerminal();
+    if (!self) return;
+  }
+  CloseDevice(cur);
+  pumpFor(100);
+  if (!self) return;
+  poll.panel->show();
+  if (!*poll.unloaded) poll.comms->start();
+}
+
+void SendPanelDropWhenIdle(const PanelPoll &poll, const std::function<void()> &blank) {
+  if (*poll.inTick || commsState().ExchangeActive) {
+    QTimer::singleShot(10, poll.panel, [poll, blank] { SendPanelDropWhenIdle(poll, blank); });
+    return;
+  }
+  const QString path = *poll.dropPath;
+  poll.dropPath->clear();
+  if (*poll.unloaded) return;
+  poll.comms->stop(); // a recovery during that tick may have started it again
+  const QPointer<QWidget> self(poll.panel);
+  CloseDevice(CurrentDevice());
+  blank();
+  SendDroppedFileFromPanel(path);
+  if (!self) return;
+  *poll.z102Pending = true;
+  if (!*poll.unloaded) poll.comms->start();
+  poll.panel->setEnabled(true);
 }
 
 void ReleasePanelLink(const QWidget *panel) {

@@ -6,6 +6,8 @@
 #include "common/Utilities.h"
 #include "comms/CommsState.h"
 #include "comms/LinkHost.h"
+#include "comms/ZerlRoutines.h"
+#include "platform/Pump.h"
 #include "config/DeviceTable.h"
 #include "platform/SettingsStore.h"
 #include "ScriptedDialogs.h"
@@ -20,7 +22,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace zerl;
 using zerl::test::DialogCall;
@@ -249,6 +254,25 @@ TEST_F(RecordDownloadSim, NothingIsDownloadedWithoutRecordsStandbyOrAFile) {
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
   EXPECT_TRUE(w.cmdDnload()->isEnabled());
   EXPECT_FALSE(w.cbDevice()->isHidden());
+  // A file that cannot be made: the system's reason, and nothing is read from the instrument.
+  for (const char *name : {"no/such/folder/records.csv", "fifo"}) {
+    SCOPED_TRACE(name);
+    const QString path = file(name);
+    if (QLatin1String(name) == QLatin1String("fifo")) {
+      ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    dialogs.calls.clear();
+    sim.clearRecord();
+    dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
+    w.DownloadLoggerRecords();
+    EXPECT_EQ(dialogs.messages(), QStringList{QLatin1String(name) == QLatin1String("fifo")
+                                                  ? QStringLiteral("Cannot write ") + path +
+                                                        QStringLiteral(": it is not a regular file.")
+                                                  : QStringLiteral("No such file or directory")});
+    EXPECT_EQ(dialogs.calls.last().icon, MsgIcon::Critical);
+    EXPECT_FALSE(commands().contains("U001"));
+    EXPECT_TRUE(w.cmdDnload()->isEnabled());
+  }
 }
 
 TEST_F(RecordDownloadSim, EraseChecksTheLoggerKindAndAsksFirst) {
@@ -296,4 +320,29 @@ TEST_F(PicturesRecordDownload, Picture) {
   w.download().setProgress(10, 4);
   zerl::test::savePicture(w, QStringLiteral("frm64xLog-downloading.png"));
   w.download().setDownloadForm(false);
+}
+
+// Info clicked while another exchange waits for its reply (the status monitor's poll beside the
+// window): asked once that exchange has ended, with the logger's own answer.
+TEST_F(RecordDownloadSim, InfoDeliveredInsideAnotherExchangesWaitAsksOnceItHasEnded) {
+  frm64xLog w;
+  w.show();
+  commsState().CommsTimeoutMs = 2000;
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "I000", -1, 250));
+  sim.clearRecord();
+  bool deliveredInside = false, askedInside = true;
+  QTimer::singleShot(60, &w, [&] {
+    deliveredInside = commsState().ExchangeActive;
+    w.cmdInfo()->click();
+    askedInside = !dialogs.calls.isEmpty() || commands().size() > 1;
+  });
+  commsState().CommandText = QStringLiteral("I000\x05");
+  EXPECT_EQ(ZerlTransact(2), CommsOk);
+  ASSERT_TRUE(deliveredInside);
+  EXPECT_FALSE(askedInside);
+  EXPECT_EQ(commsState().ReplyText, QStringLiteral("a\"ZT640\""));
+  EXPECT_TRUE(pumpUntil([&] { return !dialogs.calls.isEmpty(); }, 10000));
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messages()[0].endsWith("% full\r\nand contains 3 records.")) << dialogs.messages()[0].toStdString();
+  w.hide();
 }
