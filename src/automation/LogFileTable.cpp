@@ -66,14 +66,9 @@ bool OpenLogFileNumber(qint16 number, const QString &path, QString *error) {
   auto f = std::make_unique<QFile>(path);
   // Unbuffered: each write reaches the file at once, whole lines in one call. A FIFO or a
   // device is refused rather than waited on.
-  const OutputFileOpen opened = OpenOutputFile(*f, path, true, true);
-  if (opened == OutputFileOpen::NotRegular) {
-    if (error) *error = OutputFileNotRegular(path);
-    return false;
-  }
-  if (opened != OutputFileOpen::Ok &&
-      !f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-    if (error) *error = f->errorString();
+  QString reason;
+  if (OpenOutputFile(*f, path, true, true, &reason) != OutputFileOpen::Ok) {
+    if (error) *error = reason;
     return false;
   }
   logFiles().open[number] = std::move(f);

@@ -106,14 +106,9 @@ void RecordDownload::DownloadLoggerRecords() {
   QFile file(chosen.path);
   // Unbuffered: every record is in the file as soon as it has arrived. A FIFO or a device is
   // refused rather than waited on.
-  const OutputFileOpen opened = OpenOutputFile(file, chosen.path, false, true);
-  if (opened == OutputFileOpen::NotRegular) {
-    MsgBox(OutputFileNotRegular(chosen.path), MsgButtons::Ok, MsgIcon::Critical);
-    return;
-  }
-  if (opened != OutputFileOpen::Ok &&
-      !file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-    MsgBox(file.errorString(), MsgButtons::Ok, MsgIcon::Critical);
+  QString reason;
+  if (OpenOutputFile(file, chosen.path, false, true, &reason) != OutputFileOpen::Ok) {
+    MsgBox(reason, MsgButtons::Ok, MsgIcon::Critical);
     return;
   }
   m_downloading = true;

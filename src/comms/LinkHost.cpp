@@ -124,10 +124,15 @@ QByteArray LinkHost::takeEcho(int comPort, const QByteArray &frame, const QByteA
   while (n < pending.size() && n < frame.size() && pending[n] == frame[n]) ++n;
   if (n == pending.size() && n < frame.size()) {
     m_echoRest = frame.mid(n); // the echo is still arriving
-    return {};
+    return passEcho(pending, n);
   }
   if (n < frame.size()) return pending; // no echo of ours: all of it is the reply
-  return pending.mid(n);
+  return passEcho(pending, n);
+}
+
+QByteArray LinkHost::passEcho(const QByteArray &bytes, qsizetype echo) {
+  writeCommsLog(bytes.left(echo));
+  return bytes.mid(echo);
 }
 
 void LinkHost::feed(const QByteArray &bytes) {
@@ -168,8 +173,7 @@ void LinkHost::onComm(int index) {
       int n = 0;
       while (n < bytes.size() && n < m_echoRest.size() && bytes[n] == m_echoRest[n]) ++n;
       m_echoRest = n < bytes.size() ? QByteArray() : m_echoRest.mid(n);
-      writeCommsLog(bytes.left(n)); // the echo is dropped from the reply, not from the log
-      bytes.remove(0, n);
+      bytes = passEcho(bytes, n);
     }
     feed(bytes);
     break;

@@ -74,7 +74,8 @@ public:
   // Two-wire RS-485: the line hands our own frame back. `pending` is what had arrived when the
   // transmitter was switched off: the echo in it is dropped and what follows it is returned
   // (an early reply). What is still to come of the echo is dropped as it arrives, up to the
-  // first byte that is not the echo.
+  // first byte that is not the echo. The echo never reaches the reply, but the raw log shows
+  // it, each byte once, as the line delivered it.
   QByteArray takeEcho(int comPort, const QByteArray &frame, const QByteArray &pending);
   void clearEcho() { m_echoRest.clear(); }
 
@@ -97,6 +98,10 @@ public:
   void restartCommsTimer();
 
 private:
+  // The first `echo` bytes are our own frame handed back: written to the raw log, and the rest
+  // returned for the reply.
+  QByteArray passEcho(const QByteArray &bytes, qsizetype echo);
+
   std::array<std::unique_ptr<MSComm>, kSerialCount> m_serial;
   std::array<std::unique_ptr<Winsock>, kSocketCount> m_sockets;
   QTimer m_commsTimer;

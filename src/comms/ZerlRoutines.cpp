@@ -408,8 +408,6 @@ void runExchange(qint16 &device) {
       // of it as it comes, so it never reaches the reply; a reply already behind it is kept.
       const QByteArray pending = port->DiscardInput();
       const QByteArray early = host.takeEcho(deviceState().CurrentComPort, frame, pending);
-      // The echo never reaches the reply, but the raw log shows what the line delivered.
-      if (s.CommsLogOpen) host.writeCommsLog(pending.left(pending.size() - early.size()));
       s.ReplyText.clear();
       s.RxChecksum = 0;
       s.RxAwaitChecksum = false;

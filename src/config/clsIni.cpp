@@ -20,22 +20,25 @@ QString keyText(const IniKey &key) {
 // before each line, so data ending in CR LF yields one last empty line, as it always has. The
 // bytes are read as the text they show (iniSave writes the same bytes back).
 QStringList splitLines(const QByteArray &data) {
+  const QByteArrayView all(data);
+  const qsizetype n = all.size();
   QStringList lines;
-  const qsizetype n = data.size();
+  lines.reserve(all.count('\r') + all.count('\n') + 1); // at most one line per line end, and one more
+  // The next CR and the next LF at or after the current place (n when there is none more).
+  qsizetype cr = -1, lf = -1;
+  auto next = [&](char c, qsizetype from) {
+    const qsizetype at = all.indexOf(c, from);
+    return at < 0 ? n : at;
+  };
   qsizetype i = 0;
   while (i < n) {
-    QByteArray line;
-    while (i < n) {
-      const char c = data.at(i++);
-      if (c == '\r') break;
-      if (c == '\n') {
-        // The LF of a CR LF: the CR has ended the line already.
-        if (line.isEmpty() && i >= 2 && data.at(i - 2) == '\r') continue;
-        break;
-      }
-      line += c;
-    }
-    lines.append(AnsiToText(line));
+    // The LF of a CR LF: the CR has ended the line already.
+    if (all[i] == '\n' && i >= 1 && all[i - 1] == '\r') ++i;
+    if (cr < i) cr = next('\r', i);
+    if (lf < i) lf = next('\n', i);
+    const qsizetype end = qMin(cr, lf);
+    lines.append(AnsiToText(all.sliced(i, end - i)));
+    i = end + 1; // past the line end
   }
   return lines;
 }
@@ -69,6 +72,7 @@ bool clsIni::iniLoad(const QString &fileName, bool readOnly) {
     return false;
   }
   const QStringList all = splitLines(*data);
+  IniLines.reserve(all.size());
   for (const QString &line : all) {
     if (line.startsWith(QLatin1Char('['))) {
       IniSectionStarts.append(int(IniLines.size()));
@@ -89,13 +93,15 @@ void clsIni::iniSave() {
 }
 
 int clsIni::iniFindSection(const QString &name) {
+  const QString *lines = IniLines.constData();
+  const int *starts = IniSectionStarts.constData();
   for (int s = 0; s < IniSectionCount; ++s) {
-    const QString &header = IniLines.at(IniSectionStarts.at(s));
+    const QStringView header(lines[starts[s]]);
     // A header without "]" takes the rest of its line as its name.
     const qsizetype close = header.indexOf(QLatin1Char(']'), 1);
     const QStringView sectionName =
-        close < 0 ? QStringView(header).mid(1) : QStringView(header).mid(1, close - 1);
-    if (sectionName.compare(name, Qt::CaseInsensitive) == 0) return IniSectionStarts.at(s);
+        header.isEmpty() ? header : QStringView(header.data() + 1, (close < 0 ? header.size() : close) - 1);
+    if (sectionName.compare(name, Qt::CaseInsensitive) == 0) return starts[s];
   }
   IniLines.append(QLatin1Char('[') + name + QLatin1Char(']'));
   IniSectionStarts.append(int(IniLines.size()) - 1);
@@ -105,8 +111,9 @@ int clsIni::iniFindSection(const QString &name) {
 
 int clsIni::iniFindKey(const IniKey &key, int firstLine) const {
   int count = 0;
+  const QString *lines = IniLines.constData();
   for (int i = firstLine; i < int(IniLines.size()); ++i) {
-    const QString &line = IniLines.at(i);
+    const QString &line = lines[i];
     if (line.isEmpty()) continue;
     if (line.startsWith(QLatin1Char('['))) return -1;
     if (const auto *ordinal = std::get_if<qint16>(&key)) {
@@ -161,8 +168,9 @@ QString clsIni::iniGetKeyName(const QString &section, int keyNumber) {
 int clsIni::iniGetNumKeys(const QString &section) {
   const int header = iniFindSection(section);
   int count = 0;
+  const QString *lines = IniLines.constData();
   for (int i = header + 1; i < int(IniLines.size()); ++i) {
-    const QString &line = IniLines.at(i);
+    const QString &line = lines[i];
     if (line.startsWith(QLatin1Char('['))) break;
     if (!line.isEmpty() && iniIsKeyStart(line.at(0))) ++count;
   }

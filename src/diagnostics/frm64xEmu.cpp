@@ -434,28 +434,12 @@ void frm64xEmu::DropFile(const QString &path) {
 }
 
 void frm64xEmu::sendDroppedFile() {
-  // A drop is delivered while a tick waits for a reply: the transfer starts once that tick and
-  // its exchange have ended, so it never closes the link under a pending query.
-  if (m_inTick || commsState().ExchangeActive) {
-    QTimer::singleShot(10, this, &frm64xEmu::sendDroppedFile);
-    return;
-  }
-  const QString path = m_dropPath;
-  m_dropPath.clear();
-  if (m_unloaded) return;
-  m_tmrComms.stop(); // a recovery during that tick may have started it again
-  const QPointer<frm64xEmu> self(this);
-  CloseDevice(CurrentDevice());
-  m_lcdImage = QImage(m_picLCD->size(), QImage::Format_RGB32);
-  m_lcdImage.fill(QColor(0, 0, 255));
-  m_picLCD->setPixmap(QPixmap::fromImage(m_lcdImage));
-  frmProgress &progress = ProgressWindow();
-  progress.move(x() + twipsToPx(3900), y() + twipsToPx(860));
-  SendDroppedFileFromPanel(path);
-  if (!self) return;
-  m_Z102Pending = true;
-  if (!m_unloaded) m_tmrComms.start();
-  setEnabled(true);
+  SendPanelDropWhenIdle({this, &m_tmrComms, &m_inTick, &m_unloaded, &m_Z102Pending, &m_dropPath, [this] {
+                           m_lcdImage = QImage(m_picLCD->size(), QImage::Format_RGB32);
+                           m_lcdImage.fill(QColor(0, 0, 255));
+                           m_picLCD->setPixmap(QPixmap::fromImage(m_lcdImage));
+                           ProgressWindow().move(x() + twipsToPx(3900), y() + twipsToPx(860));
+                         }});
 }
 
 void frm64xEmu::unloadNow() {

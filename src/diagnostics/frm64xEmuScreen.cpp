@@ -217,10 +217,18 @@ QFont lcdFace() {
   return f;
 }
 
+// The font as a painter on an LCD picture holds it, measured there.
+QFontMetrics lcdMetrics(const QFont &font) {
+  QImage at96 = NewLcdImage(1, 1);
+  QPainter g(&at96);
+  g.setFont(font);
+  return QFontMetrics(g.font(), g.device());
+}
+
 // Each character in its own cell, its top at y, so that the columns meet the inverse boxes
-// whatever face is used. A font taller than the cell draws beyond it, as on the panel.
-void drawCells(QPainter &g, const QString &text, int x, int y, int cellWidth, int count) {
-  const QFontMetrics m(g.font(), g.device());
+// whatever face is used. A font taller than the cell draws beyond it, as on the panel. `m`
+// measures the painter's font.
+void drawCells(QPainter &g, const QFontMetrics &m, const QString &text, int x, int y, int cellWidth, int count) {
   for (int c = 0; c < count && c < text.size(); ++c) {
     if (text[c] == QLatin1Char(' ')) continue;
     const QString ch(text[c]);
@@ -256,17 +264,34 @@ QImage NewLcdImage(int width, int height) {
   return img;
 }
 
+const Lcd64xScreen::Faces &Lcd64xScreen::faces(const QString &modelCode) const {
+  if (m_faces && m_faces->modelCode == modelCode) return *m_faces;
+  const QFont font40 = Lcd40ColumnFont(), font20 = Lcd20ColumnFont(modelCode);
+  m_faces.emplace(Faces{modelCode, font40, font20, lcdMetrics(font40), lcdMetrics(font20)});
+  // Eight lines 16 pixels apart. The panel's own face keeps its glyphs within them; a stand-in
+  // face is about three rows tall at this size, so its glyphs are fitted to the 23 x 16 cells,
+  // or the lines would cover one another.
+  if (modelCode == QLatin1String("33") && QFontInfo(font20).family() != QLatin1String("TVKmonob")) {
+    QImage at96 = NewLcdImage(1, 1);
+    const QFontMetricsF m(font20, &at96);
+    m_faces->scaleY20 = 15.0 / m.height(); // a pixel to spare for antialiased edges
+    m_faces->scaleX20 = qMin(1.0, 23.0 / m.horizontalAdvance(QLatin1Char('M')));
+  }
+  return *m_faces;
+}
+
 QImage Lcd64xScreen::paint(const QString &modelCode, bool charBlinkPhase) const {
+  const Faces &f = faces(modelCode);
   QImage img = NewLcdImage(460, 140);
   QPainter g(&img);
   g.setPen(Qt::white);
-  g.setFont(Lcd40ColumnFont());
+  g.setFont(f.font40);
   for (int k = 1; k <= kLines; ++k) {
     QString copy = m_lines[size_t(k - 1)];
     if (m_attributeMode && charBlinkPhase)
       for (int c = 1; c <= kColumns; ++c)
         if (m_attr[size_t(k - 1)][size_t(c - 1)] & 2) copy[c - 1] = QLatin1Char(' ');
-    drawCells(g, copy, 8, 16 * (k - 1) + 2, 11, kColumns);
+    drawCells(g, f.metrics40, copy, 8, 16 * (k - 1) + 2, 11, kColumns);
   }
   g.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   if (m_attributeMode) {
@@ -276,28 +301,17 @@ QImage Lcd64xScreen::paint(const QString &modelCode, bool charBlinkPhase) const 
           g.fillRect(QRect(QPoint(11 * c - 3, 16 * k - 11), QPoint(11 * c + 7, 16 * k + 4)), QColor(255, 255, 0));
   } else {
     g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    g.setFont(f.font20);
     if (modelCode == QLatin1String("33")) {
-      const QFont font = Lcd20ColumnFont(modelCode);
-      g.setFont(font);
-      // Eight lines 16 pixels apart. The panel's own face keeps its glyphs within them; a
-      // stand-in face is about three rows tall at this size, so its glyphs are fitted to the
-      // 23 x 16 cells, or the lines would cover one another.
-      double sx = 1, sy = 1;
-      if (QFontInfo(font).family() != QLatin1String("TVKmonob")) {
-        const QFontMetricsF m(font, g.device());
-        sy = 15.0 / m.height(); // a pixel to spare for antialiased edges
-        sx = qMin(1.0, 23.0 / m.horizontalAdvance(QLatin1Char('M')));
-      }
       for (int i = 1; i <= kLines; ++i) {
         g.save();
         g.translate(0, 16 * (i - 1));
-        g.scale(sx, sy);
-        drawCells(g, m_lines20[size_t(i - 1)], 0, 0, qRound(23 / sx), 20);
+        g.scale(f.scaleX20, f.scaleY20);
+        drawCells(g, f.metrics20, m_lines20[size_t(i - 1)], 0, 0, qRound(23 / f.scaleX20), 20);
         g.restore();
       }
     } else {
-      g.setFont(Lcd20ColumnFont(modelCode));
-      for (int i = 1; i <= 4; ++i) drawCells(g, m_lines20[size_t(i - 1)], 8, 32 * (i - 1) + 2, 22, 20);
+      for (int i = 1; i <= 4; ++i) drawCells(g, f.metrics20, m_lines20[size_t(i - 1)], 8, 32 * (i - 1) + 2, 22, 20);
     }
   }
   QImage bits(240, 64, QImage::Format_RGB32);
@@ -335,8 +349,9 @@ QImage PaintLcd62x(const QString &line1, const QString &line2) {
   QPainter g(&img);
   g.setPen(Qt::white);
   g.setFont(Lcd62xFont());
-  if (!line1.isEmpty()) drawCells(g, line1.leftJustified(16, QLatin1Char(' '), true), 12, 4, 20, 16);
-  if (!line2.isEmpty()) drawCells(g, line2.leftJustified(16, QLatin1Char(' '), true), 12, 42, 20, 16);
+  const QFontMetrics m(g.font(), g.device());
+  if (!line1.isEmpty()) drawCells(g, m, line1.leftJustified(16, QLatin1Char(' '), true), 12, 4, 20, 16);
+  if (!line2.isEmpty()) drawCells(g, m, line2.leftJustified(16, QLatin1Char(' '), true), 12, 42, 20, 16);
   return img;
 }
 

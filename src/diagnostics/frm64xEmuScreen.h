@@ -2,9 +2,12 @@
 // The remote front panels' window-free parts: the 64x screen model (40-column lines with
 // attributes, 20-column lines, the run-length coded bitmap), the blink timing, the key maps and
 // the drawing of the LCD pictures.
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QString>
 #include <array>
+#include <optional>
 
 class QMimeData;
 
@@ -66,10 +69,21 @@ public:
   QImage paint(const QString &modelCode, bool charBlinkPhase) const;
 
 private:
+  // The screen's fonts and what is measured of them, worked out again only when the model
+  // changes (the picture's size and resolution never do).
+  struct Faces {
+    QString modelCode;
+    QFont font40, font20;
+    QFontMetrics metrics40, metrics20;
+    double scaleX20 = 1, scaleY20 = 1; // the 330's stand-in face fitted to its cells
+  };
+  const Faces &faces(const QString &modelCode) const;
+
   std::array<QString, kLines> m_lines, m_lines20;
   std::array<std::array<quint8, 45>, kLines> m_attr{};
   std::array<quint8, kBitmapBytes> m_bitmap{};
   bool m_attributeMode = false;
+  mutable std::optional<Faces> m_faces;
 };
 
 // The 64x panel's blink timer (every 100 ms): LEDs with bit 8 blink at 200 ms phases,

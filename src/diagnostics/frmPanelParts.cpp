@@ -3,6 +3,8 @@
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "common/AppState.h"
@@ -11,6 +13,7 @@
 #include "comms/CommsState.h"
 #include "comms/FileTransfer.h"
 #include "comms/ZerlRoutines.h"
+#include "config/DeviceTable.h"
 #include "diagnostics/frm64xEmuScreen.h"
 
 namespace zerl {
@@ -121,6 +124,25 @@ void SendDroppedFileFromPanel(const QString &path) {
   SetInstrumentFromFile(path, nullptr);
   commsState().ActiveRetries = retries;
   HideProgressWindow();
+}
+
+void SendPanelDropWhenIdle(const PanelDrop &drop) {
+  if (*drop.inTick || commsState().ExchangeActive) {
+    QTimer::singleShot(10, drop.panel, [drop] { SendPanelDropWhenIdle(drop); });
+    return;
+  }
+  const QString path = *drop.path;
+  drop.path->clear();
+  if (*drop.unloaded) return;
+  drop.comms->stop(); // a recovery during that tick may have started it again
+  const QPointer<QWidget> self(drop.panel);
+  CloseDevice(CurrentDevice());
+  drop.blank();
+  SendDroppedFileFromPanel(path);
+  if (!self) return;
+  *drop.z102Pending = true;
+  if (!*drop.unloaded) drop.comms->start();
+  drop.panel->setEnabled(true);
 }
 
 void ReleasePanelLink(const QWidget *panel) {

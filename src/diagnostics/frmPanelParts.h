@@ -3,10 +3,13 @@
 // of their key tables, and dragging the borderless window by its surfaces.
 #include <QPixmap>
 #include <QPoint>
+#include <QString>
+#include <functional>
 #include <initializer_list>
 
 class QEvent;
 class QObject;
+class QTimer;
 class QWidget;
 
 namespace zerl {
@@ -35,6 +38,22 @@ bool PanelDropTargetEvent(QEvent *e, QString *dropped);
 // A file dropped on a panel is sent to the instrument with one try per line (the panel's own
 // ticks retry), then the progress window goes away.
 void SendDroppedFileFromPanel(const QString &path);
+
+// The parts of a panel that sending its dropped file works with (all the panel's own).
+struct PanelDrop {
+  QWidget *panel = nullptr;      // disabled while the file waits, enabled again after it
+  QTimer *comms = nullptr;       // the poll: stopped for the transfer, started again after it
+  const bool *inTick = nullptr;  // a tick of the poll is running (it may wait for a reply)
+  const bool *unloaded = nullptr;
+  bool *z102Pending = nullptr;   // set after the transfer: the next tick reads the state again
+  QString *path = nullptr;       // the file waiting
+  std::function<void()> blank;   // the empty LCD and the progress window in its place
+};
+// Sends the waiting file once the panel's tick and every exchange have ended, looking again
+// every 10 ms until then (a drop is delivered while a tick waits for a reply), so that the
+// transfer never closes the link under a pending query. Nothing is sent once the panel is
+// unloaded; the panel may be gone when the transfer returns.
+void SendPanelDropWhenIdle(const PanelDrop &drop);
 
 // A panel gives the link back: the main window's link settings again, the main window where the
 // panel stood, and the bus and the remote-panel flag released.

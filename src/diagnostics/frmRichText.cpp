@@ -170,12 +170,14 @@ void frmRichText::saveText() {
   if (!res.accepted || res.path.isEmpty()) return;
   QFile f(res.path);
   // A FIFO or a device is refused rather than waited on.
-  const OutputFileOpen opened = OpenOutputFile(f, res.path, false);
-  if (opened == OutputFileOpen::NotRegular) {
-    MsgBox(OutputFileNotRegular(res.path));
+  QString reason;
+  switch (OpenOutputFile(f, res.path, false, false, &reason)) {
+  case OutputFileOpen::Ok: break;
+  case OutputFileOpen::NotRegular:
+    MsgBox(reason);
     return;
+  case OutputFileOpen::Failed: return;
   }
-  if (opened != OutputFileOpen::Ok && !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   // The box holds line ends as LF; the file gets CR LF, as every file of the program.
   QString text = m_rtb1->toPlainText();
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -857,10 +857,11 @@ void frmTerminal::cmdCapture_Click() {
   if (!res.accepted || res.path.isEmpty()) return;
   m_capture.close();
   m_capture.setFileName(res.path);
-  switch (OpenOutputFile(m_capture, res.path, true)) {
+  QString reason;
+  switch (OpenOutputFile(m_capture, res.path, true, false, &reason)) {
   case OutputFileOpen::Ok: break;
   case OutputFileOpen::NotRegular:
-    MsgBox(OutputFileNotRegular(res.path));
+    MsgBox(reason);
     return;
   case OutputFileOpen::Failed: return;
   }

@@ -28,10 +28,12 @@ uchar AnsiCharToByte(QChar c) {
 }
 
 QString AnsiToText(QByteArrayView bytes) {
-  QString out(bytes.size(), Qt::Uninitialized);
+  const qsizetype n = bytes.size();
+  QString out(n, Qt::Uninitialized);
   QChar *d = out.data();
-  for (qsizetype i = 0; i < bytes.size(); ++i)
-    d[i] = AnsiByteToChar(uchar(bytes[i]));
+  const uchar *s = reinterpret_cast<const uchar *>(bytes.data());
+  for (qsizetype i = 0; i < n; ++i)
+    d[i] = AnsiByteToChar(s[i]);
   return out;
 }
 

@@ -96,7 +96,17 @@ std::optional<QByteArray> ReadInputFile(const QString &path, InputFileCheck *che
   return bytes;
 }
 
-OutputFileOpen OpenOutputFile(QFile &file, const QString &path, bool append, bool unbuffered) {
+OutputFileOpen OpenOutputFile(QFile &file, const QString &path, bool append, bool unbuffered,
+                              QString *reason) {
+  const auto notRegular = [&] {
+    if (reason) *reason = OutputFileNotRegular(path);
+    return OutputFileOpen::NotRegular;
+  };
+  // The system's reason for the call that failed, in the words a QFile open uses for it.
+  const auto failed = [&](int error) {
+    if (reason) *reason = qt_error_string(error);
+    return OutputFileOpen::Failed;
+  };
   const QByteArray native = QFile::encodeName(path);
   int fd = -1;
   do {
@@ -105,15 +115,16 @@ OutputFileOpen OpenOutputFile(QFile &file, const QString &path, bool append, boo
                                         (append ? O_APPEND : 0),
                 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENXIO ? OutputFileOpen::NotRegular : OutputFileOpen::Failed;
+  if (fd < 0) return errno == ENXIO ? notRegular() : failed(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return OutputFileOpen::NotRegular;
+    return notRegular();
   }
   if (!append && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
     ::close(fd);
-    return OutputFileOpen::Failed;
+    return failed(error);
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -122,6 +133,7 @@ OutputFileOpen OpenOutputFile(QFile &file, const QString &path, bool append, boo
   if (unbuffered) mode |= QIODevice::Unbuffered;
   if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
+    if (reason) *reason = file.errorString();
     return OutputFileOpen::Failed;
   }
   return OutputFileOpen::Ok;

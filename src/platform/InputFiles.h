@@ -27,10 +27,13 @@ std::optional<QByteArray> ReadInputFile(const QString &path, InputFileCheck *che
 
 // Files the program writes to where the user chose (captures, logs). A FIFO or a device would
 // hold the window in open() until something reads it, so only a regular file is opened; a
-// missing one is made. Failed: the path cannot be opened (open it as before for the reason).
+// missing one is made. Failed: the path cannot be opened.
 enum class OutputFileOpen { Ok, NotRegular, Failed };
 // Opens for writing, appended to (`append`) or emptied; `unbuffered` as QIODevice::Unbuffered.
-OutputFileOpen OpenOutputFile(QFile &file, const QString &path, bool append, bool unbuffered = false);
+// When it fails, *reason (when given) says why: OutputFileNotRegular() for NotRegular, the
+// system's own words for Failed ("No such file or directory"), as a plain QFile open gives them.
+OutputFileOpen OpenOutputFile(QFile &file, const QString &path, bool append, bool unbuffered = false,
+                              QString *reason = nullptr);
 // "Cannot write PATH: it is not a regular file."
 QString OutputFileNotRegular(const QString &path);
 

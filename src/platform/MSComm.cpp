@@ -13,23 +13,12 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace zerl {
 
 namespace {
-
-// Unix98 pseudo-terminal slaves (majors 136..143) carry 8 data bits without parity whatever is
-// asked; the line settings they refuse are no failure of the port.
-bool isPseudoTerminal(qintptr fd) {
-  struct stat st {};
-  if (fd < 0 || ::fstat(int(fd), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-  const unsigned maj = major(st.st_rdev);
-  return maj >= 136 && maj <= 143;
-}
 
 // Whether an open descriptor still leads to a port. A pulled USB adapter, or a pseudo-terminal
 // whose far end closed, leaves a hung-up line: reads find its end (0 bytes, which tells the
@@ -148,7 +137,9 @@ bool MSComm::applySettings() {
   ok = m_port.setFlowControl(QSerialPort::NoFlowControl) && ok;
   m_port.clearError();
   m_quietErrors = false;
-  return ok || isPseudoTerminal(m_port.handle());
+  // A pseudo-terminal carries 8 data bits without parity whatever is asked: the line settings
+  // it refuses are no failure of the port.
+  return ok || IsPseudoTerminal(m_port.handle());
 }
 
 QString MSComm::DevicePath() const { return ComPortDevicePath(m_commPort); }

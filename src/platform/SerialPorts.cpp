@@ -27,10 +27,8 @@ QString resolved(const QString &path) {
 }
 
 // Unix98 pseudo-terminal slaves have majors 136..143, the old BSD ones major 3.
-bool isPseudoTerminal(const QString &path) {
-  if (path.startsWith(QLatin1String("/dev/pts/"))) return true;
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+bool isPseudoTerminalNode(const struct stat &st) {
+  if (!S_ISCHR(st.st_mode)) return false;
   const unsigned maj = major(st.st_rdev);
   return maj == 3 || (maj >= 136 && maj <= 143);
 }
@@ -105,7 +103,7 @@ QList<FoundSerialPort> ScanSerialPorts() {
     FoundSerialPort p;
     p.path = path;
     p.description = l.description;
-    p.pseudoTerminal = isPseudoTerminal(path);
+    p.pseudoTerminal = IsPseudoTerminal(path);
     out.append(p);
   }
   const QFileInfoList links =
@@ -125,6 +123,17 @@ QList<FoundSerialPort> ScanSerialPorts() {
   std::sort(out.begin(), out.end(),
             [](const FoundSerialPort &a, const FoundSerialPort &b) { return a.path < b.path; });
   return out;
+}
+
+bool IsPseudoTerminal(const QString &path) {
+  if (path.startsWith(QLatin1String("/dev/pts/"))) return true;
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && isPseudoTerminalNode(st);
+}
+
+bool IsPseudoTerminal(qintptr fd) {
+  struct stat st {};
+  return fd >= 0 && ::fstat(int(fd), &st) == 0 && isPseudoTerminalNode(st);
 }
 
 bool NamesPort(const QString &mapName, const FoundSerialPort &port) {

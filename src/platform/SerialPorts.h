@@ -30,6 +30,12 @@ struct FoundSerialPort {
 // adapter (the system makes them for real adapters only), whatever node it leads to.
 QList<FoundSerialPort> ScanSerialPorts();
 
+// Whether a path, or an open descriptor, is a pseudo-terminal slave: the Unix98 ones and the
+// old BSD ones. The kernel gives both 8 data bits without parity whatever is asked, and
+// neither is an adapter to number.
+bool IsPseudoTerminal(const QString &path);
+bool IsPseudoTerminal(qintptr fd);
+
 // Whether a name of the COM map (a path or a stable name) stands for the port.
 bool NamesPort(const QString &mapName, const FoundSerialPort &port);
 

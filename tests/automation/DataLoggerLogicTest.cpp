@@ -184,7 +184,10 @@ TEST(LogFileNaming, NumberedFilesAppendAndKeepWhatWasThere) {
   EXPECT_FALSE(WriteLogFileText(n, QStringLiteral("lost")));
   QString error;
   EXPECT_FALSE(OpenLogFileNumber(n, dir.filePath(QStringLiteral("no/such/dir/x.csv")), &error));
-  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(error, QStringLiteral("No such file or directory"));
+  EXPECT_FALSE(OpenLogFileNumber(n, path + QStringLiteral("/x.csv"), &error));
+  EXPECT_EQ(error, QStringLiteral("Not a directory"));
+  EXPECT_FALSE(LogFileNumberOpen(n));
   EXPECT_EQ(OneLogLine(QStringLiteral("a\r\nb\rc")), QStringLiteral("a  b c"));
 }
 

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace zerl;
 using zerl::test::DialogCall;
 using zerl::test::ScriptedDialogs;
@@ -249,6 +251,25 @@ TEST_F(RecordDownloadSim, NothingIsDownloadedWithoutRecordsStandbyOrAFile) {
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
   EXPECT_TRUE(w.cmdDnload()->isEnabled());
   EXPECT_FALSE(w.cbDevice()->isHidden());
+  // A file that cannot be made: the system's reason, and nothing is read from the instrument.
+  for (const char *name : {"no/such/folder/records.csv", "fifo"}) {
+    SCOPED_TRACE(name);
+    const QString path = file(name);
+    if (QLatin1String(name) == QLatin1String("fifo")) {
+      ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    dialogs.calls.clear();
+    sim.clearRecord();
+    dialogs.fileAnswers.push_back(ScriptedDialogs::accept(path));
+    w.DownloadLoggerRecords();
+    EXPECT_EQ(dialogs.messages(), QStringList{QLatin1String(name) == QLatin1String("fifo")
+                                                  ? QStringLiteral("Cannot write ") + path +
+                                                        QStringLiteral(": it is not a regular file.")
+                                                  : QStringLiteral("No such file or directory")});
+    EXPECT_EQ(dialogs.calls.last().icon, MsgIcon::Critical);
+    EXPECT_FALSE(commands().contains("U001"));
+    EXPECT_TRUE(w.cmdDnload()->isEnabled());
+  }
 }
 
 TEST_F(RecordDownloadSim, EraseChecksTheLoggerKindAndAsksFirst) {

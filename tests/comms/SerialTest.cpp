@@ -4,6 +4,7 @@
 #include "platform/Pump.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -15,6 +16,11 @@ using zerl::test::replyFrame;
 
 namespace {
 QString L1(const char *s, int n = -1) { return QString::fromLatin1(s, n); }
+
+QByteArray readLog(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no log)");
+}
 
 // Splits what the peer received into request frames: EOT .. ENQ/ETX + check byte.
 struct FrameSplitter {
@@ -96,9 +102,13 @@ TEST_F(CommsFixture, UnavailableSerialPortShowsOneBoxAndTouchesNoStatistics) {
 
 TEST_F(CommsFixture, TwoWireEchoOfTheOwnFrameIsDropped) {
   // The line hands the frame back: once at once, once split with its tail arriving late (as a
-  // USB adapter delivers it).
+  // USB adapter delivers it). The raw log shows what went out and what the line delivered,
+  // each once: the frame sent, its echo, the reply.
+  QTemporaryDir dir;
   for (int lateTail : {0, 1}) {
     SCOPED_TRACE(lateTail);
+    const QString log = dir.filePath(QStringLiteral("raw%1.log").arg(lateTail));
+    ASSERT_TRUE(linkHost().openCommsLog(log));
     PtyPeer peer;
     serialDevice(0, 2, peer.path, 7);
     Devices()[0].BaudIndex = 7;
@@ -121,43 +131,56 @@ TEST_F(CommsFixture, TwoWireEchoOfTheOwnFrameIsDropped) {
     EXPECT_EQ(commsState().CommsError, CommsOk);
     EXPECT_EQ(commsState().ReplyText, L1("R0 12.5"));
     CloseDevice(0);
+    linkHost().closeCommsLog();
+    const QByteArray frame = "\x04" + test::withCheck("07R000\x05");
+    EXPECT_EQ(readLog(log), "\r\n-==-\r\n" + frame + frame + replyFrame("R0 12.5"));
   }
 }
 
 TEST_F(CommsFixture, TwoWireEchoPendingWhenTheTransmitterDropsIsDropped) {
   // A peer on its own thread echoes at once, so the echo already waits in the driver when the
-  // send's hold time ends; the reply follows later.
-  PtyPeer peer;
-  peer.notifier->setEnabled(false);
-  serialDevice(0, 2, peer.path, 7);
-  Devices()[0].BaudIndex = 0; // 1200 baud: a hold time long enough for the echo to arrive
-  commsState().Rs485TwoWire = true;
-  std::atomic<bool> stop{false};
-  std::thread far([&] {
-    QByteArray buf;
-    FrameSplitter split;
-    while (!stop) {
-      char b[256];
-      const ssize_t n = ::read(peer.master, b, sizeof b);
-      if (n <= 0) {
-        ::usleep(200);
-        continue;
+  // send's hold time ends; the reply follows later, or at once behind the echo (an early
+  // reply). The raw log holds the frame sent, its echo and the reply, each once.
+  QTemporaryDir dir;
+  for (int replyDelayMs : {150, 0}) {
+    SCOPED_TRACE(replyDelayMs);
+    const QString log = dir.filePath(QStringLiteral("raw%1.log").arg(replyDelayMs));
+    ASSERT_TRUE(linkHost().openCommsLog(log));
+    PtyPeer peer;
+    peer.notifier->setEnabled(false);
+    serialDevice(0, 2, peer.path, 7);
+    Devices()[0].BaudIndex = 0; // 1200 baud: a hold time long enough for the echo to arrive
+    commsState().Rs485TwoWire = true;
+    std::atomic<bool> stop{false};
+    std::thread far([&] {
+      QByteArray buf;
+      FrameSplitter split;
+      while (!stop) {
+        char b[256];
+        const ssize_t n = ::read(peer.master, b, sizeof b);
+        if (n <= 0) {
+          ::usleep(200);
+          continue;
+        }
+        for (const QByteArray &f : split.take(QByteArray(b, int(n)))) {
+          peer.write(f);
+          if (replyDelayMs) ::usleep(useconds_t(replyDelayMs) * 1000);
+          peer.write(replyFrame("R0 7"));
+        }
       }
-      for (const QByteArray &f : split.take(QByteArray(b, int(n)))) {
-        peer.write(f);
-        ::usleep(150 * 1000);
-        peer.write(replyFrame("R0 7"));
-      }
-    }
-  });
-  commsState().CommandText = L1("R000\x05");
-  commsState().CommsTimeoutMs = 1000;
-  ZerlTransact(0);
-  stop = true;
-  far.join();
-  EXPECT_EQ(commsState().CommsError, CommsOk);
-  EXPECT_EQ(commsState().ReplyText, L1("R0 7"));
-  CloseDevice(0);
+    });
+    commsState().CommandText = L1("R000\x05");
+    commsState().CommsTimeoutMs = 1000;
+    ZerlTransact(0);
+    stop = true;
+    far.join();
+    EXPECT_EQ(commsState().CommsError, CommsOk);
+    EXPECT_EQ(commsState().ReplyText, L1("R0 7"));
+    CloseDevice(0);
+    linkHost().closeCommsLog();
+    const QByteArray frame = "\x04" + test::withCheck("07R000\x05");
+    EXPECT_EQ(readLog(log), "\r\n-==-\r\n" + frame + frame + replyFrame("R0 7"));
+  }
 }
 
 TEST_F(CommsFixture, FlashLoaderProbe) {

@@ -299,3 +299,20 @@ TEST(PanelScreen, TheEightTwentyColumnLinesOfA330KeepToTheirRows) {
   EXPECT_GT(right, 400);
   EXPECT_LT(right, 460);
 }
+
+TEST(PanelScreen, OneScreenDrawsEachModelInItsOwnFaceWhenTheModelChanges) {
+  // The panel learns its model on the first status reply: a screen drawn for one model and
+  // then for another looks as a screen drawn for that model alone.
+  Lcd64xScreen s;
+  for (int k = 1; k <= 8; ++k) s.applyLine(k, QString(), QStringLiteral("Line %1 Hg|jQ_(y)ABCD").arg(k).left(20));
+  auto fresh = [&](const char *model) {
+    Lcd64xScreen alone;
+    for (int k = 1; k <= 8; ++k) alone.applyLine(k, QString(), s.line20(k));
+    return alone.paint(QLatin1String(model), false);
+  };
+  const QImage first33 = s.paint(QStringLiteral("33"), false);
+  EXPECT_EQ(first33, fresh("33"));
+  EXPECT_EQ(s.paint(QStringLiteral("64"), false), fresh("64"));
+  EXPECT_NE(s.paint(QStringLiteral("64"), false), first33);
+  EXPECT_EQ(s.paint(QStringLiteral("33"), false), first33);
+}

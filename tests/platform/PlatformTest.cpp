@@ -1,4 +1,5 @@
 #include "platform/Colors.h"
+#include "platform/InputFiles.h"
 #include "platform/Numbers.h"
 #include "platform/Pump.h"
 #include "platform/SettingsStore.h"
@@ -9,8 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zerl;
 
@@ -123,4 +128,53 @@ TEST(WholeFiles, InMemoryTheStoreTouchesNoFile) {
   // Switching back empties the table: nothing of it is found on disk.
   UseMemoryFiles(false);
   EXPECT_FALSE(FindSetting("Zerl", "Startup", "CurrentDevice").has_value());
+}
+
+// A file the program cannot write says why in the words a plain QFile open uses, so callers show
+// the same message they always did; a FIFO is refused with its own message. A path under a
+// regular file stands for a folder the user may not write to (the tests may run as root, who
+// may write anywhere).
+TEST(OutputFiles, AFailedOpenSaysWhyAsAPlainOpenWould) {
+  QTemporaryDir dir;
+  const QString plain = dir.filePath(QStringLiteral("plain.txt"));
+  {
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString fifo = dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  struct Case {
+    const char *what;
+    QString path;
+    OutputFileOpen result;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"missing folder", dir.filePath(QStringLiteral("no/such/x.csv")), OutputFileOpen::Failed,
+       QStringLiteral("No such file or directory")},
+      {"under a regular file", plain + QStringLiteral("/x.csv"), OutputFileOpen::Failed,
+       QStringLiteral("Not a directory")},
+      {"a folder", dir.path(), OutputFileOpen::Failed, QStringLiteral("Is a directory")},
+      {"a FIFO", fifo, OutputFileOpen::NotRegular,
+       QStringLiteral("Cannot write ") + fifo + QStringLiteral(": it is not a regular file.")},
+  };
+  for (const Case &c : cases) {
+    for (bool append : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (append ? ", append" : ", replace"));
+      QFile f;
+      QString reason = QStringLiteral("untouched");
+      EXPECT_EQ(OpenOutputFile(f, c.path, append, false, &reason), c.result);
+      EXPECT_FALSE(f.isOpen());
+      EXPECT_EQ(reason, c.reason);
+      if (c.result != OutputFileOpen::Failed) continue;
+      QFile plainOpen(c.path);
+      EXPECT_FALSE(plainOpen.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate)));
+      EXPECT_EQ(reason, plainOpen.errorString());
+    }
+  }
+  // Opened: the reason is left as it was.
+  QFile f;
+  QString reason = QStringLiteral("untouched");
+  EXPECT_EQ(OpenOutputFile(f, plain, true, false, &reason), OutputFileOpen::Ok);
+  EXPECT_EQ(reason, QStringLiteral("untouched"));
 }

@@ -15,6 +15,7 @@
 
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace zerl;
@@ -193,4 +194,49 @@ TEST(SerialOpenFailure, ANodeTheUserMayNotUseReadsPermissionDenied) {
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
             node + QStringLiteral(": permission denied: add your user to the group dialout and "
                                   "log in again"));
+}
+
+// Pseudo-terminals by path and by open descriptor: the Unix98 ones and the old BSD ones (major
+// 3, made here as a node when the system lets the test make one), nothing else.
+TEST(PseudoTerminals, KnownByPathAndByDescriptor) {
+  int master = -1, slave = -1;
+  char node[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, node, nullptr, nullptr), 0);
+  QTemporaryDir dir;
+  const QString plain = dir.filePath(QStringLiteral("plain"));
+  {
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  struct Case {
+    const char *what;
+    QString path;
+    bool pty;
+  };
+  QList<Case> cases = {{"Unix98 slave", QString::fromLocal8Bit(node), true},
+                       {"regular file", plain, false},
+                       {"missing", dir.filePath(QStringLiteral("none")), false}};
+  // Nodes only, never opened: a BSD pty slave (3, 0), a serial port (4, 64), a Unix98 slave
+  // outside /dev/pts (136, 5).
+  const struct {
+    const char *name;
+    unsigned maj, min;
+    bool pty;
+  } nodes[] = {{"ttyp0", 3, 0, true}, {"ttyS0", 4, 64, false}, {"pts5", 136, 5, true}};
+  for (const auto &n : nodes) {
+    const QString path = dir.filePath(QLatin1String(n.name));
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(n.maj, n.min)) == 0)
+      cases.append({n.name, path, n.pty});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IsPseudoTerminal(c.path), c.pty);
+  }
+  EXPECT_TRUE(IsPseudoTerminal(qintptr(slave)));
+  QFile f(plain);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(IsPseudoTerminal(qintptr(f.handle())));
+  EXPECT_FALSE(IsPseudoTerminal(qintptr(-1)));
+  ::close(master);
+  ::close(slave);
 }
