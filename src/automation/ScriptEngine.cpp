@@ -5,6 +5,7 @@
 #include "automation/ScriptFiles.h"
 #include "common/AppState.h"
 #include "common/Utilities.h"
+#include "comms/DeferredBusAction.h"
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
 #include "platform/Dialogs.h"
@@ -86,7 +87,7 @@ void ScriptEngine::setPauseText(const QString &text) {
 // ---- Run ----
 
 void ScriptEngine::RunScript() {
-  if (ScriptRunning) return;
+  if (ScriptRunning || ExchangeWaiting()) return;
   if (ScriptModified) AutoSaveScript(ScriptText);
   if (ScriptText.isEmpty()) return;
   if (LogToFile && LogFileBase.isEmpty()) {
@@ -271,6 +272,7 @@ void ScriptEngine::ExecuteScriptLine(const QString &rawLine) {
     return;
   }
   m_queued.clear();
+  m_refused = false;
   ScriptError = false;
   QString line = SubstituteVariables(rawLine);
   if (GosubDepth > 0) line = SubstituteGosubParameters(line);
@@ -288,12 +290,15 @@ void ScriptEngine::ExecuteScriptLine(const QString &rawLine) {
   if (!receives && keyword != QLatin1String("SEND")) RawSent = false;
   dispatch(keyword);
 
-  if (!m_queued.isEmpty()) {
-    TextToCommand(m_queued, QStringLiteral("0"));
-    ZerlTransact(kCurrentDeviceArg);
-  }
+  if (!m_queued.isEmpty()) exchange(m_queued);
   CommsState &c = cs();
-  if (c.CommsError == CommsNak && OnNakArmed) {
+  if (m_refused) {
+    // A failed exchange of this statement: its box, and the run ends. CommsError is the running
+    // exchange's and stays so.
+    m_refused = false;
+    ShowCommsErrorFor(CommsPortError, false, false);
+    StopRequested = true;
+  } else if (c.CommsError == CommsNak && OnNakArmed) {
     c.CommsError = CommsOk;
     OnNakArmed = false;
     JumpLabel = OnNakLabel;
@@ -305,6 +310,15 @@ void ScriptEngine::ExecuteScriptLine(const QString &rawLine) {
   }
   if (ScriptError) StopRequested = true;
   PauseAfterLine();
+}
+
+bool ScriptEngine::exchange(const QString &command) {
+  if (ExchangeWaiting()) {
+    m_refused = true;
+    return false;
+  }
+  TextToCommand(command, QStringLiteral("0"));
+  return ZerlTransact(kCurrentDeviceArg) == CommsOk;
 }
 
 void ScriptEngine::dispatch(const QString &k) {

@@ -59,6 +59,9 @@ public:
   ScriptRandom Random;
 
   // ---- Run ----
+  // Not started while another exchange waits for its reply (a call from an event handler
+  // inside that wait): its exchanges would be refused, and the run's receive and link handling
+  // would disturb that exchange. The window starts it once the line is free.
   void RunScript();
   void requestStop() { StopRequested = true; }
   bool running() const { return ScriptRunning; }
@@ -163,6 +166,10 @@ private:
 
   void runLoop();
   void endRun();
+  // One exchange of a command in display notation with the current device; true when it was
+  // answered. A refused exchange (another one waits for its reply) is this statement's failure
+  // and leaves every cell of the running exchange as it is.
+  bool exchange(const QString &command);
   QString word(int k) const; // CommandArgs(k), "" beyond the count
   int wordCount() const;
   double tickNow() const;
@@ -174,6 +181,7 @@ private:
   QTimer m_timer1;  // pause and WAIT steps
   QTimer m_timer2;  // elapsed clock
   bool m_waitStar = false;
+  bool m_refused = false; // the statement's exchange was refused
 };
 
 } // namespace zerl

@@ -99,14 +99,11 @@ void ScriptEngine::EvaluateIf() {
     }
   } else {
     const bool last = command.toUpper() == QLatin1String("LAST");
-    if (last) {
-      if (tag == QLatin1String("0")) tag.clear();
-    } else {
-      TextToCommand(command + QStringLiteral("^E"), QStringLiteral("0"));
-      ZerlTransact(kCurrentDeviceArg);
-    }
+    if (last && tag == QLatin1String("0")) tag.clear();
     // A failed query makes no test: the bus outcome of the statement decides.
-    if (cs().CommsError != CommsOk) return;
+    const bool answered =
+        last ? cs().CommsError == CommsOk : exchange(command + QStringLiteral("^E"));
+    if (!answered) return;
     tested = tag.isEmpty() ? cs().ReplyText : GetTaggedValue(cs().ReplyText, tag[0]);
     if (LocaleDecimal != QLatin1Char('.')) tested.replace(LocaleDecimal, QLatin1Char('.'));
     number = num(tested);
@@ -200,9 +197,7 @@ bool ScriptEngine::waitReceive() {
 void ScriptEngine::pollWait(const QString &command, const QString &tag, qint32 target) {
   CommsState &c = cs();
   do {
-    TextToCommand(command + QStringLiteral("^E"), QStringLiteral("0"));
-    ZerlTransact(kCurrentDeviceArg);
-    if (c.CommsError != CommsOk) break;
+    if (!exchange(command + QStringLiteral("^E"))) break;
     const QString field = tag.isEmpty() ? c.ReplyText : GetTaggedValue(c.ReplyText, tag[0]);
     if (num(field) == target) break;
     PauseTicks = 2;

@@ -146,11 +146,9 @@ void ScriptEngine::ExecuteLog(bool screenOnly) {
   }
 
   if (query) {
-    if (!command.isEmpty()) {
-      TextToCommand(command + QStringLiteral("^E"), QStringLiteral("0"));
-      ZerlTransact(kCurrentDeviceArg);
-    }
-    if (cs().CommsError == CommsOk) {
+    const bool answered =
+        command.isEmpty() ? cs().CommsError == CommsOk : exchange(command + QStringLiteral("^E"));
+    if (answered) {
       screen = cs().ReplyText;
       file = cs().RxLineMode ? cs().ReplyText : ReplyToCsv(cs().ReplyText);
     }

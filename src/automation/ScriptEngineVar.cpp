@@ -48,13 +48,9 @@ void ScriptEngine::ExecuteVar() {
 
   if (up4 == QLatin1String("LAST") || isCommandWord(w4)) {
     const bool last = up4 == QLatin1String("LAST");
-    if (!last) {
-      TextToCommand(w4 + QStringLiteral("^E"), QStringLiteral("0"));
-      ZerlTransact(kCurrentDeviceArg);
-      if (c.CommsError != CommsOk) {
-        ScriptError = true;
-        return;
-      }
+    if (!last && !exchange(w4 + QStringLiteral("^E"))) {
+      ScriptError = true;
+      return;
     }
     const QString w5 = word(5);
     QString picked;

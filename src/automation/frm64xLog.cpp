@@ -92,10 +92,25 @@ void frm64xLog::cbDevice_Click(int index) {
   ApplyDeviceSettings(qint16(index));
 }
 
-void frm64xLog::ShowLoggerStatus() { m_download.ShowLoggerStatus(); }
-void frm64xLog::EraseLoggerData() { m_download.EraseLoggerData(); }
+bool frm64xLog::deferred(void (frm64xLog::*handler)()) {
+  // A window left meanwhile runs nothing.
+  return m_deferred.deferWhileExchangeWaits([this, handler] {
+    if (isVisible()) (this->*handler)();
+  });
+}
+
+void frm64xLog::ShowLoggerStatus() {
+  if (deferred(&frm64xLog::ShowLoggerStatus)) return;
+  m_download.ShowLoggerStatus();
+}
+
+void frm64xLog::EraseLoggerData() {
+  if (deferred(&frm64xLog::EraseLoggerData)) return;
+  m_download.EraseLoggerData();
+}
 
 void frm64xLog::DownloadLoggerRecords() {
+  if (deferred(&frm64xLog::DownloadLoggerRecords)) return;
   QPointer<frm64xLog> self(this);
   m_download.DownloadLoggerRecords();
   if (!self) return;
@@ -134,6 +149,7 @@ void frm64xLog::closeEvent(QCloseEvent *event) {
 void frm64xLog::unload() {
   if (m_unloaded) return;
   m_unloaded = true;
+  m_deferred.cancel();
   if (IMainForm *main = appState().MainForm)
     if (QWidget *w = main->widget()) w->move(pos());
   appState().ChildFormOpen = false;

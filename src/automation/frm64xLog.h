@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "automation/RecordDownload.h"
+#include "comms/DeferredBusAction.h"
 
 class QComboBox;
 class QLabel;
@@ -53,6 +54,10 @@ private:
   void unload();
 
   RecordDownload m_download;
+  // Info, Download or Erase delivered while another exchange waits for its reply: run once that
+  // exchange has ended.
+  DeferredBusAction m_deferred;
+  bool deferred(void (frm64xLog::*handler)());
   bool m_unloaded = false;
   bool m_filling = false;
   QPushButton *m_cmdInfo = nullptr, *m_cmdDnload = nullptr, *m_cmdDelete = nullptr,

@@ -383,7 +383,8 @@ DataLoggerOptions frmLogging::optionsFromControls() const {
 }
 
 void frmLogging::RunLogging() {
-  if (m_run.running()) return;
+  if (m_run.running() || m_unloaded) return;
+  if (m_deferredRun.deferWhileExchangeWaits([this] { RunLogging(); })) return;
   m_run.options = optionsFromControls();
   m_run.RunLogging();
 }
@@ -464,6 +465,7 @@ void frmLogging::closeEvent(QCloseEvent *event) {
   }
   if (!m_unloaded) {
     m_unloaded = true;
+    m_deferredRun.cancel();
     SaveLoggerSettings();
     appState().ChildFormOpen = false;
     if (IMainForm *main = appState().MainForm)

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "automation/DataLoggerRun.h"
+#include "comms/DeferredBusAction.h"
 
 class QCheckBox;
 class QComboBox;
@@ -106,6 +107,8 @@ private:
   DataLoggerOptions optionsFromControls() const;
 
   DataLoggerRun m_run;
+  // A Start delivered while another exchange waits for its reply runs once that has ended.
+  DeferredBusAction m_deferredRun;
   QString m_logPath;
   LogFileName m_logFile;
   bool m_activatedOnce = false;

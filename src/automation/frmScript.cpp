@@ -305,7 +305,8 @@ void frmScript::syncEngine() {
 }
 
 void frmScript::RunScript() {
-  if (m_engine.running()) return;
+  if (m_engine.running() || m_unloaded) return;
+  if (m_deferredRun.deferWhileExchangeWaits([this] { RunScript(); })) return;
   syncEngine();
   m_engine.RunScript();
   if (m_engine.UnloadAfterRun) close();
@@ -552,6 +553,7 @@ void frmScript::closeEvent(QCloseEvent *event) {
     }
   }
   m_unloaded = true;
+  m_deferredRun.cancel();
   AppState &s = appState();
   if (s.MainForm)
     if (QWidget *w = s.MainForm->widget()) w->move(pos());

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "automation/ScriptEngine.h"
+#include "comms/DeferredBusAction.h"
 
 class QCheckBox;
 class QFrame;
@@ -37,8 +38,10 @@ public:
 
   ScriptEngine &engine() { return m_engine; }
 
-  // Buttons and the window's procedures.
+  // Buttons and the window's procedures. A run asked for while another exchange waits for its
+  // reply (Begin delivered inside that wait) starts once that exchange has ended.
   void RunScript();
+  bool runPending() const { return m_deferredRun.pending(); }
   void cmdStop_Click();
   void OpenScriptFile();
   void SaveScriptAs();
@@ -95,6 +98,7 @@ private:
   void saveSetting(const char *key, const QString &value) const;
 
   ScriptEngine m_engine;
+  DeferredBusAction m_deferredRun;
   bool m_unloaded = false;
   bool m_constructing = true;
   bool m_splitterDragging = false;

@@ -169,17 +169,18 @@ void SaveInstrumentToFile(QWidget *mainWindow) {
       c.CommandText = tab.MenuCode + QChar(ENQ);
       if (quiet) c.ActiveRetries = 0;
       qint16 device = kCurrentDeviceArg;
-      ZerlTransact(device);
+      // The call's own result: a refused call leaves the running exchange's in CommsError.
+      const qint32 result = ZerlTransact(device);
       if (quiet) c.ActiveRetries = retries;
       // The program is ending: nothing is asked and nothing is written.
-      if (c.CommsError == CommsCancelled) {
+      if (result == CommsCancelled) {
         HideProgressWindow();
         return;
       }
       // A reply with control characters would become extra lines of the file, which a later
       // Set Instrument would send as commands: it counts as a failed entry.
-      const bool badText = c.CommsError == CommsOk && HasControlChars(c.ReplyText);
-      if (c.CommsError == CommsOk && !badText) {
+      const bool badText = result == CommsOk && HasControlChars(c.ReplyText);
+      if (result == CommsOk && !badText) {
         tab.Entries[j] = (diagnostic[t] ? QStringLiteral(";") : QString()) + tab.MenuCode +
                          c.ReplyText;
       } else if (!quiet) {
@@ -193,7 +194,7 @@ void SaveInstrumentToFile(QWidget *mainWindow) {
                        ? kCancelPressed
                        : 1;
         } else {
-          answer = ShowCommsError(false, true);
+          answer = ShowCommsErrorFor(result, false, true);
         }
         if (answer == kCancelPressed) {
           HideProgressWindow();
@@ -372,9 +373,9 @@ bool SetInstrumentFromFile(const QString &path, QWidget *mainWindow) {
       } else {
         c.CommandText = line + QChar(ETX);
         qint16 device = kCurrentDeviceArg;
-        ZerlTransact(device);
-        if (c.CommsError != CommsOk) {
-          if (ShowCommsError(true, true) == kCancelPressed) return finish(false);
+        const qint32 result = ZerlTransact(device);
+        if (result != CommsOk) {
+          if (ShowCommsErrorFor(result, true, true) == kCancelPressed) return finish(false);
           failed = true;
         }
       }
@@ -414,10 +415,10 @@ void SendConfigurationFile(const QString &path) {
     }
     c.CommandText = command + QChar(ETX);
     qint16 device = kCurrentDeviceArg;
-    ZerlTransact(device);
-    if (c.CommsError != CommsOk) {
+    const qint32 result = ZerlTransact(device);
+    if (result != CommsOk) {
       failed = true;
-      if (ShowCommsError(false, true) == kCancelPressed) break;
+      if (ShowCommsErrorFor(result, false, true) == kCancelPressed) break;
     }
   }
   a.CommsBusy = false;

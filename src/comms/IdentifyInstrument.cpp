@@ -13,9 +13,10 @@ void IdentifyInstrument() {
   CommsState &c = commsState();
   c.CommandText = QStringLiteral("I000") + QChar(ENQ);
   qint16 device = kCurrentDeviceArg;
-  ZerlTransact(device);
-  if (c.CommsError != CommsOk) {
-    ShowCommsError(false, false);
+  // The call's own result: a refused call leaves the running exchange's result in CommsError.
+  const qint32 result = ZerlTransact(device);
+  if (result != CommsOk) {
+    ShowCommsErrorFor(result, false, false);
     return;
   }
   // Older instruments' replies lose their last character in the rewrite, so the check for

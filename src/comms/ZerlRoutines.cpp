@@ -579,8 +579,11 @@ QString CommsErrorWord(qint32 code) {
 }
 
 int ShowCommsError(bool nakDetail, bool okCancel) {
+  return ShowCommsErrorFor(cs().CommsError, nakDetail, okCancel);
+}
+
+int ShowCommsErrorFor(qint32 code, bool nakDetail, bool okCancel) {
   CommsState &s = cs();
-  const qint32 code = s.CommsError;
   // No box for a link that opened its own box, nor for a result that is no failure.
   if (code == CommsPortUnavailable || code == CommsOk) return 0;
   // The program is ending: no box, and a caller that asks OK or Cancel stops.
@@ -641,7 +644,9 @@ QString ZerlQuery(const QString &text, qint16 &device, bool showError) {
   CommsState &s = cs();
   if (s.ExchangeActive) {
     // Refused inside another exchange's wait: that exchange's cells and echo stay as they are.
-    return QStringLiteral("Error : ") + CommsErrorWord(ZerlTransact(device));
+    const qint32 result = ZerlTransact(device);
+    if (showError) ShowCommsErrorFor(result, false, false);
+    return QStringLiteral("Error : ") + CommsErrorWord(result);
   }
   appState().CommsBusy = true;
   s.CommandText = text;

@@ -48,6 +48,9 @@ inline qint32 ZerlTransact(int device) {
 void ProcessRxChar(QChar ch);
 // Shows the box for CommsError; returns 1 (OK), 2 (Cancel) or 0 when no box was shown.
 int ShowCommsError(bool nakDetail, bool okCancel);
+// The same box for a result code given by the caller: the code ZerlTransact returned, which
+// for a refused call is not the code left in CommsError (that one is the running exchange's).
+int ShowCommsErrorFor(qint32 code, bool nakDetail, bool okCancel);
 QString NakDetailText();
 // An exchange for tools: the reply, or "Error : " + a short word.
 QString ZerlQuery(const QString &text, qint16 &device, bool showError);

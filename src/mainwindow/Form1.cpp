@@ -500,6 +500,7 @@ bool Form1::acceptsDrop(const QMimeData *data) const {
 }
 
 void Form1::handleDrop(const QString &path) {
+  if (deferred([this, path] { handleDrop(path); })) return;
   // Checked again: the bus may have become busy between the drop and now.
   if (BusOperationRunning() || !QFileInfo(path).isFile()) return;
   const QString name = QFileInfo(path).fileName();

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/MainForm.h"
+#include "comms/DeferredBusAction.h"
 #include "comms/LinkHost.h"
 #include "mainwindow/StartupDecision.h"
 #include "platform/Help.h"
@@ -149,6 +150,12 @@ private:
   void notBuilt(const QString &what);
   // Shows the window again after a tool, unless the program is ending.
   void showAgain();
+  // A button, menu entry or drop that talks to the bus or opens a tool, delivered while another
+  // exchange waits for its reply (the status monitor's poll beside this window): true when it
+  // was kept to run once that exchange has ended; the handler returns then.
+  bool deferred(std::function<void()> action) {
+    return m_deferredAction.deferWhileExchangeWaits(std::move(action));
+  }
 
   bool m_inResize = false;
   bool m_unloaded = false;
@@ -156,6 +163,7 @@ private:
   QTimer *m_publishTimer = nullptr;
   bool m_filling = false;
   int m_busyDepth = 0;
+  DeferredBusAction m_deferredAction;
   quint32 m_txColor = 0xFFFFFF;
   std::function<void()> m_endProcess;
   std::function<void()> m_setupUserButtons;

@@ -13,6 +13,7 @@
 namespace zerl {
 
 void Form1::mnuRemoteUI_Click() {
+  if (deferred([this] { mnuRemoteUI_Click(); })) return;
   const ToolOpeners &t = mainWindowState().tools;
   if (!t.panel62x && !t.panel64x) return;
   AppState &s = appState();
@@ -27,10 +28,11 @@ void Form1::mnuRemoteUI_Click() {
   qint16 device = CurrentDevice();
   // The exchange pumps events: the window's other bus buttons must not start one beside it.
   DisableControls();
-  ZerlTransact(device);
+  // The call's own result: a refused call leaves the running exchange's in CommsError.
+  const qint32 result = ZerlTransact(device);
   EnableControls();
-  if (commsState().CommsError != CommsOk) {
-    ShowCommsError(false, false);
+  if (result != CommsOk) {
+    ShowCommsErrorFor(result, false, false);
     return;
   }
   const qint16 cur = CurrentDevice();

@@ -170,6 +170,7 @@ void Form1::showAgain() {
 // ---- Buttons ----
 
 void Form1::cmdSetup_Click() {
+  if (deferred([this] { cmdSetup_Click(); })) return;
   const auto &factory = mainWindowState().tools.setupDialog;
   if (!factory) return;
   if (appState().StatusMonitorOpen) unloadStatusMonitor();
@@ -203,11 +204,13 @@ void Form1::cmdHelp_Click() {
 }
 
 void Form1::cmdEdit_Click() {
+  if (deferred([this] { cmdEdit_Click(); })) return;
   OpenEditor();
   if (MyButton *b = button("cmdReadInstrument")) b->setFocus();
 }
 
 void Form1::cmdDlog_Click() {
+  if (deferred([this] { cmdDlog_Click(); })) return;
   if (!mainWindowState().tools.dataLogger) return;
   linkCloseDevice(CurrentDevice());
   hide();
@@ -216,6 +219,7 @@ void Form1::cmdDlog_Click() {
 }
 
 void Form1::cmd64xLog_Click() {
+  if (deferred([this] { cmd64xLog_Click(); })) return;
   const auto &factory = mainWindowState().tools.recordDownload;
   if (!factory) return;
   hide();
@@ -230,6 +234,7 @@ void Form1::cmd64xLog_Click() {
 }
 
 void Form1::cmdReadInstrument_Click() {
+  if (deferred([this] { cmdReadInstrument_Click(); })) return;
   if (!linkFilesAvailable() || BusOperationRunning()) return;
   DisableControls();
   linkSaveInstrumentToFile();
@@ -239,6 +244,7 @@ void Form1::cmdReadInstrument_Click() {
 }
 
 void Form1::cmdSetInstrument_Click() {
+  if (deferred([this] { cmdSetInstrument_Click(); })) return;
   if (!linkFilesAvailable() || BusOperationRunning()) return;
   DisableControls();
   const QString path = linkChooseDataFile();
@@ -254,6 +260,7 @@ void Form1::cmdSetInstrument_Click() {
 }
 
 void Form1::cmdInstrument_Click() {
+  if (deferred([this] { cmdInstrument_Click(); })) return;
   if (!linkFilesAvailable() || BusOperationRunning()) return;
   DisableControls();
   linkShowInstrumentInfo();
@@ -268,6 +275,7 @@ void Form1::mnuStats_Click() { showModeless(m_stats, mainWindowState().tools.sta
 void Form1::mnuCalcSum_Click() { showModeless(m_chkSum, mainWindowState().tools.checksumCalc, false); }
 
 void Form1::mnuTerminal_Click(int mode) {
+  if (deferred([this, mode] { mnuTerminal_Click(mode); })) return;
   const auto &run = mainWindowState().tools.runCommsTerminal;
   if (!run) return;
   SaveSetting(appState().SettingsAppName, QStringLiteral("Startup"), QStringLiteral("TMode"),
@@ -284,6 +292,7 @@ void Form1::afterTerminal() {
 }
 
 void Form1::mnuScript_Click() {
+  if (deferred([this] { mnuScript_Click(); })) return;
   if (!mainWindowState().tools.scriptTool) return;
   hide();
   ShowScriptTool();
@@ -292,6 +301,7 @@ void Form1::mnuScript_Click() {
 }
 
 void Form1::mnuStatusMonitor_Click() {
+  if (deferred([this] { mnuStatusMonitor_Click(); })) return;
   const auto &factory = mainWindowState().tools.statusMonitor;
   if (!factory) return;
   if (appState().StatusMonitorOpen && m_statusMonitor) {
@@ -308,6 +318,7 @@ void Form1::mnuStatusMonitor_Click() {
 }
 
 void Form1::mnuSetupMulti_Click() {
+  if (deferred([this] { mnuSetupMulti_Click(); })) return;
   const auto &factory = mainWindowState().tools.sendMulti;
   if (!factory) return;
   DisableControls();

@@ -142,7 +142,8 @@ void frmSendMulti::SelectSendFile() {
 }
 
 void frmSendMulti::SendFileToDevices() {
-  if (m_sending) return;
+  if (m_sending || m_unloaded) return;
+  if (m_deferredSend.deferWhileExchangeWaits([this] { SendFileToDevices(); })) return;
   StopRequested = false;
   if (SendFilePath.isEmpty()) SelectSendFile();
   AppState &st = appState();
@@ -198,6 +199,7 @@ void frmSendMulti::closeEvent(QCloseEvent *event) {
   }
   if (m_unloaded) return QWidget::closeEvent(event);
   m_unloaded = true;
+  m_deferredSend.cancel();
   std::array<bool, 32> ticks{};
   for (int i = 0; i < 32; ++i) ticks[size_t(i)] = m_check[size_t(i)]->isChecked();
   SaveSetting(appState().SettingsAppName, kStartup, kKey, SettingFromTicks(ticks));

@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 
+#include "comms/DeferredBusAction.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -73,6 +75,8 @@ private:
   QGroupBox *m_frame1 = nullptr, *m_frame2 = nullptr;
   QLabel *m_fileName = nullptr;
   bool m_sending = false;
+  // A Send delivered while another exchange waits for its reply runs once that has ended.
+  DeferredBusAction m_deferredSend;
   bool m_closeAfterSend = false;
   bool m_unloaded = false;
 };

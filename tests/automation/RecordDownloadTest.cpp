@@ -6,6 +6,8 @@
 #include "common/Utilities.h"
 #include "comms/CommsState.h"
 #include "comms/LinkHost.h"
+#include "comms/ZerlRoutines.h"
+#include "platform/Pump.h"
 #include "config/DeviceTable.h"
 #include "platform/SettingsStore.h"
 #include "ScriptedDialogs.h"
@@ -20,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -317,4 +320,29 @@ TEST_F(PicturesRecordDownload, Picture) {
   w.download().setProgress(10, 4);
   zerl::test::savePicture(w, QStringLiteral("frm64xLog-downloading.png"));
   w.download().setDownloadForm(false);
+}
+
+// Info clicked while another exchange waits for its reply (the status monitor's poll beside the
+// window): asked once that exchange has ended, with the logger's own answer.
+TEST_F(RecordDownloadSim, InfoDeliveredInsideAnotherExchangesWaitAsksOnceItHasEnded) {
+  frm64xLog w;
+  w.show();
+  commsState().CommsTimeoutMs = 2000;
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "I000", -1, 250));
+  sim.clearRecord();
+  bool deliveredInside = false, askedInside = true;
+  QTimer::singleShot(60, &w, [&] {
+    deliveredInside = commsState().ExchangeActive;
+    w.cmdInfo()->click();
+    askedInside = !dialogs.calls.isEmpty() || commands().size() > 1;
+  });
+  commsState().CommandText = QStringLiteral("I000\x05");
+  EXPECT_EQ(ZerlTransact(2), CommsOk);
+  ASSERT_TRUE(deliveredInside);
+  EXPECT_FALSE(askedInside);
+  EXPECT_EQ(commsState().ReplyText, QStringLiteral("a\"ZT640\""));
+  EXPECT_TRUE(pumpUntil([&] { return !dialogs.calls.isEmpty(); }, 10000));
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messages()[0].endsWith("% full\r\nand contains 3 records.")) << dialogs.messages()[0].toStdString();
+  w.hide();
 }

@@ -7,6 +7,7 @@
 #include "common/AppState.h"
 #include "comms/CommsState.h"
 #include "comms/LinkHost.h"
+#include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
 #include "platform/Colors.h"
 #include "platform/Pump.h"
@@ -422,4 +423,38 @@ TEST_F(LoggerWindow, DisplayFollowsTheWindowSize) {
     heights << w.P1()->height();
   }
   EXPECT_NEAR(heights[1] - heights[0], 120, 1);
+}
+
+// Start clicked while another exchange waits for its reply (the status monitor's poll beside the
+// logger): the run starts once that exchange has ended, and its polls reach the instrument.
+TEST_F(LoggerWindow, StartDeliveredInsideAnotherExchangesWaitRunsOnceItHasEnded) {
+  simulatedDevice();
+  store("Log Result", "0");
+  store("Start", "0");
+  store("StatusEnq", "M005");
+  store("Log Status", "1");
+  frmLogging w;
+  w.show();
+  w.txtRepeatNum()->setText("1");
+  int polls = 0;
+  w.run().setStatusPanel = [&](int p, const QString &) {
+    if (p == 2 && ++polls == 2) w.cmdStop_Click();
+  };
+  commsState().CommsTimeoutMs = 2000;
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "M001", -1, 250));
+  bool deliveredInside = false, ranInside = true;
+  QTimer::singleShot(60, &w, [&] {
+    deliveredInside = commsState().ExchangeActive;
+    w.cmdStart()->click();
+    ranInside = w.run().running() || commands().size() > 1;
+  });
+  commsState().CommandText = QStringLiteral("M001\x05");
+  EXPECT_EQ(ZerlTransact(0), CommsOk);
+  ASSERT_TRUE(deliveredInside);
+  EXPECT_FALSE(ranInside);
+  EXPECT_EQ(commsState().ReplyText, QStringLiteral("a1b2"));
+  EXPECT_TRUE(pumpUntil([&] { return polls >= 2 && !w.run().running(); }, 10000));
+  EXPECT_EQ(commands(), QStringList({"M001", "M005", "M005"})) << commands().join(' ').toStdString();
+  EXPECT_TRUE(w.run().DisplayBuffer.contains(QStringLiteral("a5"))) << w.run().DisplayBuffer.toStdString();
+  w.close();
 }

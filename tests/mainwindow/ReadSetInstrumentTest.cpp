@@ -17,6 +17,7 @@
 #include "common/frmProgress.h"
 #include "comms/Identification.h"
 #include "comms/LinkHost.h"
+#include "comms/ZerlRoutines.h"
 #include "mainwindow/Form1Controls.h"
 #include "platform/Pump.h"
 #include "platform/Colors.h"
@@ -318,4 +319,97 @@ TEST_F(ReadSetInstrument, SetupClosesTheDeviceAndShowsTheDialogModallyBesideTheM
   EXPECT_EQ(dialogAt, expectedAt);
   EXPECT_EQ(form->cbDevice()->itemText(0), "01: Renamed in setup");
   EXPECT_EQ(form->height(), twipsToPx(5695));
+}
+
+// A button, menu entry or drop delivered while another exchange waits for its reply (the
+// status monitor's poll of a slow instrument beside the main window): nothing of it runs inside
+// that wait, where its exchanges were refused and read as the running exchange's result, and
+// a tool opened there held that exchange open for the tool's whole life. It runs once the
+// exchange has ended and talks to the instrument as usual.
+TEST_F(ReadSetInstrument, AnActionDeliveredInsideAnotherExchangesWaitRunsOnceItHasEnded) {
+  const QString readPath = dir.filePath("nested.tav");
+  const QString configPath = dir.filePath("nested.tavc");
+  writeFile(configPath, "[Config]\r\nC000a2b19200c\"Bench 2\"\r\n");
+  const QString dropPath = dir.filePath("drop.tav");
+  writeFile(dropPath, readAll(QStringLiteral(ZERL_SOURCE_DIR "/tools/zerl-sim/instruments/demo.tav"))
+                          .replace("S002a2b3c4", "S002a7b7c7"));
+  int toolsOpened = 0;
+  bool toolOpenedInsideAWait = false;
+  auto tool = [&](bool remoteUi, bool hideItself) {
+    return [&, remoteUi, hideItself](QWidget *) -> QWidget * {
+      ++toolsOpened;
+      auto *t = new FakeTool;
+      t->onShow = [&, remoteUi, hideItself](FakeTool *shown) {
+        toolOpenedInsideAWait |= commsState().ExchangeActive;
+        (remoteUi ? appState().RemoteUiOpen : appState().ChildFormOpen) = false;
+        if (hideItself) QTimer::singleShot(0, shown, &QWidget::hide);
+      };
+      return t;
+    };
+  };
+  ToolOpeners &tools = mainWindowState().tools;
+  tools.panel64x = tool(true, false);
+  tools.scriptTool = tool(false, false);
+  tools.dataLogger = tool(false, false);
+  tools.sendMulti = tool(false, false);
+  tools.recordDownload = tool(false, true);
+  form->updateToolAvailability();
+
+  struct Case {
+    const char *name;
+    std::function<void()> act;
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {"Read Instrument",
+       [&] {
+         dialogs.fileAnswers.push_back(ScriptedDialogs::accept(readPath));
+         click("cmdReadInstrument");
+       },
+       [&] { return readAll(readPath).contains("\r\nT008a30.0b3c\"Test 8\"\r\n"); }},
+      {"Set Instrument with a configuration file",
+       [&] {
+         dialogs.fileAnswers.push_back(ScriptedDialogs::accept(configPath));
+         click("cmdSetInstrument");
+       },
+       [&] { return dialogs.messages() == QStringList{"Sent Successfully"} && sim.storeEntry(1, "C000") == "a2b19200c\"Bench 2\""; }},
+      {"Instrument information", [&] { click("cmdInstrument"); },
+       [&] { return dialogs.messages().size() == 1 && dialogs.messages()[0].startsWith("ZT640"); }},
+      {"dropped data file", [&] { form->handleDrop(dropPath); },
+       [&] { return sim.storeEntry(1, "S002") == "a7b7c7"; }},
+      {"Script Tool", [&] { form->mnuScript_Click(); }, [&] { return toolsOpened == 1 && form->isVisible(); }},
+      {"Data Logger", [&] { click("cmdDlog"); }, [&] { return toolsOpened == 1 && form->isVisible(); }},
+      {"record download", [&] { click("cmd64xLog"); }, [&] { return toolsOpened == 1 && form->isVisible(); }},
+      {"multi-instrument sender", [&] { form->mnuSetupMulti_Click(); },
+       [&] { return toolsOpened == 1 && form->isVisible(); }},
+      {"Remote User Interface",
+       [&] {
+         sim.withInstrument(1, [](zerlsim::Instrument &i) { i.identity = "a\"T64\""; });
+         form->mnuRemoteUI_Click();
+       },
+       [&] { return toolsOpened == 1 && form->isVisible(); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.calls.clear();
+    toolsOpened = 0;
+    toolOpenedInsideAWait = false;
+    sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "D000", -1, 250));
+    bool deliveredInside = false, doneInside = true;
+    QTimer::singleShot(60, form.get(), [&] {
+      deliveredInside = commsState().ExchangeActive;
+      c.act();
+      doneInside = c.done() || toolsOpened > 0 || !dialogs.calls.isEmpty();
+    });
+    commsState().CommandText = QStringLiteral("D000\x05");
+    const qint32 result = ZerlTransact(0);
+    ASSERT_TRUE(deliveredInside);
+    EXPECT_FALSE(doneInside);
+    EXPECT_EQ(result, CommsOk);
+    EXPECT_EQ(commsState().ReplyText, QStringLiteral("a123b45"));
+    EXPECT_TRUE(pumpUntil(c.done, 10000)) << dialogs.messages().join(" | ").toStdString();
+    EXPECT_FALSE(toolOpenedInsideAWait);
+    pumpFor(20);
+    expectIdle();
+  }
 }

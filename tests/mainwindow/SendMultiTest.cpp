@@ -410,3 +410,29 @@ TEST_F(SendMultiFixture, OpenedFromTheToolsMenuAndAwaited) {
   f.Form_Unload();
   resetMainWindowState();
 }
+
+// Begin delivered while another exchange waits for its reply (the status monitor's poll): the
+// sends start once that exchange has ended. Started inside it, every line was refused and read
+// as that exchange's OK, and the row turned green with nothing sent.
+TEST_F(SendMultiSimFixture, BeginDeliveredInsideAnotherExchangesWaitSendsOnceItHasEnded) {
+  form->Check1(19)->setChecked(false);
+  commsState().CommsTimeoutMs = 2000;
+  a.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "C000", -1, 250));
+  bool deliveredInside = false, sentInside = true;
+  QTimer::singleShot(60, form.get(), [&] {
+    deliveredInside = commsState().ExchangeActive;
+    form->cmdStart()->click();
+    sentInside = !started.empty() || form->rowColor(2) != frmSendMulti::kIdle;
+  });
+  commsState().CommandText = QStringLiteral("C000\x05");
+  const qint32 result = ZerlTransact(2);
+  ASSERT_TRUE(deliveredInside);
+  EXPECT_FALSE(sentInside);
+  EXPECT_EQ(result, CommsOk);
+  EXPECT_EQ(commsState().ReplyText, QStringLiteral("a1b9600c\"Bench 2\""));
+  EXPECT_TRUE(pumpUntil([&] { return form->rowColor(2) == frmSendMulti::kSent; }, 10000));
+  EXPECT_EQ(started, (std::vector<int>{2}));
+  EXPECT_EQ(a.storeEntry(1, "T008"), QByteArray("a80b3c\"Test 8\""));
+  EXPECT_EQ(settingFrames(a), 10);
+  EXPECT_TRUE(boxes.messages().isEmpty()) << boxes.messages().join(QStringLiteral(" | ")).toStdString();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A user's bus action (a button, a menu entry, a dropped file) that arrives while an exchange
+// waits for its reply: the event pump of that wait delivers it, as when the status monitor
+// polls a slow instrument and Begin or Read Instrument is clicked meanwhile. Started there, its
+// exchanges would all be refused and it would take the running exchange's reply and result for
+// its own; a tool opened there would keep that exchange waiting for the tool's whole life. The
+// action is kept instead and started once the exchange has ended.
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+namespace zerl {
+
+// An exchange is waiting for its reply: a bus action must not start now.
+bool ExchangeWaiting();
+
+class DeferredBusAction : public QObject {
+public:
+  explicit DeferredBusAction(QObject *parent = nullptr);
+
+  // False when no exchange is waiting: the caller goes on at once. Otherwise the action is
+  // kept and true returned; it runs from the event loop once no exchange waits and no box is
+  // open. While one is kept, a further action is dropped (a second press before the first has
+  // started does nothing, as it would on a disabled control). The program's end drops it.
+  bool deferWhileExchangeWaits(std::function<void()> action);
+  bool pending() const { return bool(m_action); }
+  // Drops a kept action (the window is closing).
+  void cancel();
+
+private:
+  void tick();
+  QTimer m_timer;
+  std::function<void()> m_action;
+};
+
+} // namespace zerl
