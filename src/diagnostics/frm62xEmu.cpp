@@ -230,30 +230,7 @@ void frm62xEmu::btnNav_MouseUp(int index) {
 }
 
 void frm62xEmu::RemoteExchange(const QString &command) {
-  // After a port failure the rest of the tick sends nothing: each send would only fail again.
-  if (m_portFailed) return;
-  commsState().CommandText = command;
-  ZerlTransact(kCurrentDeviceArg);
-  const qint32 e = commsState().CommsError;
-  if (e == CommsOk) return;
-  if (e == CommsCancelled) {
-    // The program is ending: the panel polls no more.
-    m_portFailed = true;
-    m_tmrComms.stop();
-    return;
-  }
-  m_Z102Pending = true;
-  if (e == CommsTimeout && ++m_TimeoutCount >= 5) {
-    m_TimeoutCount = 0;
-    RecoverFromFlashLoader();
-  }
-  if (e == CommsGeneralError || e == CommsPortUnavailable || e == CommsPortError) {
-    m_portFailed = true;
-    m_CloseRequested = true;
-    m_tmrComms.stop();
-    ShowCommsError(false, false);
-    PumpEvents();
-  }
+  PanelRemoteExchange(poll(), command, [this] { RecoverFromFlashLoader(); });
 }
 
 void frm62xEmu::blankScreen() {
@@ -263,26 +240,10 @@ void frm62xEmu::blankScreen() {
 }
 
 void frm62xEmu::RecoverFromFlashLoader() {
-  const qint16 cur = CurrentDevice();
-  if (cur < 0 || cur >= kDeviceCount || Devices()[cur].UseTcp) return;
-  const QPointer<frm62xEmu> self(this);
-  m_tmrComms.stop();
-  for (;;) {
-    // The probe wants the port closed.
-    CloseDevice(cur);
-    if (!detectFlashLoader || !detectFlashLoader()) break;
-    SaveSetting(appState().SettingsAppName, QStringLiteral("Startup"), QStringLiteral("TMode"), QStringLiteral("1"));
+  PanelRecoverFromFlashLoader(poll(), detectFlashLoader, runCommsTerminal, [this] {
     blankScreen();
     PaintLcd();
-    hide();
-    if (runCommsTerminal) runCommsTerminal();
-    if (!self) return;
-  }
-  CloseDevice(cur);
-  pumpFor(100);
-  if (!self) return;
-  show();
-  if (!m_unloaded) m_tmrComms.start();
+  });
 }
 
 void frm62xEmu::tmrComms_Timer() {
@@ -360,6 +321,11 @@ void frm62xEmu::PaintLcd() {
   m_leds[2][1]->setVisible(b & 16);
 }
 
+PanelPoll frm62xEmu::poll() {
+  return {this, &m_tmrComms, &m_inTick, &m_unloaded, &m_Z102Pending,
+          &m_portFailed, &m_CloseRequested, &m_TimeoutCount, &m_dropPath};
+}
+
 void frm62xEmu::DropFile(const QString &path) {
   setEnabled(false);
   m_tmrComms.stop();
@@ -368,11 +334,11 @@ void frm62xEmu::DropFile(const QString &path) {
 }
 
 void frm62xEmu::sendDroppedFile() {
-  SendPanelDropWhenIdle({this, &m_tmrComms, &m_inTick, &m_unloaded, &m_Z102Pending, &m_dropPath, [this] {
-                           m_lcdImage = PaintLcd62x(QString(), QString());
-                           m_picLCD->setPixmap(QPixmap::fromImage(m_lcdImage));
-                           ProgressWindow().move(x() + twipsToPx(960), y() + twipsToPx(680));
-                         }});
+  SendPanelDropWhenIdle(poll(), [this] {
+    m_lcdImage = PaintLcd62x(QString(), QString());
+    m_picLCD->setPixmap(QPixmap::fromImage(m_lcdImage));
+    ProgressWindow().move(x() + twipsToPx(960), y() + twipsToPx(680));
+  });
 }
 
 void frm62xEmu::unloadNow() {

@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace zerl {
 
+struct PanelPoll;
+
 class frm62xEmu : public QWidget {
   Q_OBJECT
 public:
@@ -68,6 +70,7 @@ private:
   void errorStep();
   void unloadNow();
   void queue(const QString &command);
+  PanelPoll poll();
   QPushButton *skinButton(QWidget *parent, const char *name, const QString &caption, int l, int t,
                           int w, int h);
 

@@ -298,52 +298,13 @@ void frm64xEmu::tmrBlink_Timer() {
 }
 
 void frm64xEmu::RemoteExchange(const QString &command) {
-  // After a port failure the rest of the tick sends nothing: each send would only fail again.
-  if (m_portFailed) return;
-  commsState().CommandText = command;
-  ZerlTransact(kCurrentDeviceArg);
-  const qint32 e = commsState().CommsError;
-  if (e == CommsOk) return;
-  if (e == CommsCancelled) {
-    // The program is ending: the panel polls no more.
-    m_portFailed = true;
-    m_tmrComms.stop();
-    return;
-  }
-  m_Z102Pending = true;
-  if (e == CommsTimeout && ++m_TimeoutCount >= 5) {
-    m_TimeoutCount = 0;
-    RecoverFromFlashLoader();
-  }
-  if (e == CommsGeneralError || e == CommsPortUnavailable || e == CommsPortError) {
-    m_portFailed = true;
-    m_CloseRequested = true;
-    m_tmrComms.stop();
-    ShowCommsError(false, false);
-    PumpEvents();
-  }
+  PanelRemoteExchange(poll(), command, [this] { RecoverFromFlashLoader(); });
 }
 
 void frm64xEmu::RecoverFromFlashLoader() {
-  const qint16 cur = CurrentDevice();
-  if (cur < 0 || cur >= kDeviceCount || Devices()[cur].UseTcp) return;
-  const QPointer<frm64xEmu> self(this);
-  m_tmrComms.stop();
-  for (;;) {
-    // The probe wants the port closed.
-    CloseDevice(cur);
-    if (!detectFlashLoader || !detectFlashLoader()) break;
-    SaveSetting(appState().SettingsAppName, QStringLiteral("Startup"), QStringLiteral("TMode"), QStringLiteral("1"));
+  PanelRecoverFromFlashLoader(poll(), detectFlashLoader, runCommsTerminal, [this] {
     if (appState().MainForm && appState().MainForm->widget()) appState().MainForm->widget()->move(pos());
-    hide();
-    if (runCommsTerminal) runCommsTerminal();
-    if (!self) return;
-  }
-  CloseDevice(cur);
-  pumpFor(100);
-  if (!self) return;
-  show();
-  if (!m_unloaded) m_tmrComms.start();
+  });
 }
 
 void frm64xEmu::tmrComms_Timer() {
@@ -426,6 +387,11 @@ void frm64xEmu::paintLcd() {
   for (int j = 0; j < 3; ++j) m_leds[size_t(j)][1]->setVisible(lit & (1 << j));
 }
 
+PanelPoll frm64xEmu::poll() {
+  return {this, &m_tmrComms, &m_inTick, &m_unloaded, &m_Z102Pending,
+          &m_portFailed, &m_CloseRequested, &m_TimeoutCount, &m_dropPath};
+}
+
 void frm64xEmu::DropFile(const QString &path) {
   setEnabled(false);
   m_tmrComms.stop();
@@ -434,12 +400,12 @@ void frm64xEmu::DropFile(const QString &path) {
 }
 
 void frm64xEmu::sendDroppedFile() {
-  SendPanelDropWhenIdle({this, &m_tmrComms, &m_inTick, &m_unloaded, &m_Z102Pending, &m_dropPath, [this] {
-                           m_lcdImage = QImage(m_picLCD->size(), QImage::Format_RGB32);
-                           m_lcdImage.fill(QColor(0, 0, 255));
-                           m_picLCD->setPixmap(QPixmap::fromImage(m_lcdImage));
-                           ProgressWindow().move(x() + twipsToPx(3900), y() + twipsToPx(860));
-                         }});
+  SendPanelDropWhenIdle(poll(), [this] {
+    m_lcdImage = QImage(m_picLCD->size(), QImage::Format_RGB32);
+    m_lcdImage.fill(QColor(0, 0, 255));
+    m_picLCD->setPixmap(QPixmap::fromImage(m_lcdImage));
+    ProgressWindow().move(x() + twipsToPx(3900), y() + twipsToPx(860));
+  });
 }
 
 void frm64xEmu::unloadNow() {

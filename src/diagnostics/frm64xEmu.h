@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace zerl {
 
+struct PanelPoll;
+
 class frm64xEmu : public QWidget {
   Q_OBJECT
 public:
@@ -69,6 +71,7 @@ private:
   void paintLcd();
   void unloadNow();
   void queue(const QString &command);
+  PanelPoll poll();
   QPushButton *skinButton(QWidget *parent, const char *name, const QString &caption, int l, int t,
                           int w, int h, const char *tip = nullptr);
 

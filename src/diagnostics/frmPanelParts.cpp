@@ -15,6 +15,8 @@
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
 #include "diagnostics/frm64xEmuScreen.h"
+#include "platform/Pump.h"
+#include "platform/SettingsStore.h"
 
 namespace zerl {
 
@@ -126,23 +128,75 @@ void SendDroppedFileFromPanel(const QString &path) {
   HideProgressWindow();
 }
 
-void SendPanelDropWhenIdle(const PanelDrop &drop) {
-  if (*drop.inTick || commsState().ExchangeActive) {
-    QTimer::singleShot(10, drop.panel, [drop] { SendPanelDropWhenIdle(drop); });
+void PanelRemoteExchange(const PanelPoll &poll, const QString &command,
+                         const std::function<void()> &recoverFromFlashLoader) {
+  // After a port failure the rest of the tick sends nothing: each send would only fail again.
+  if (*poll.portFailed) return;
+  commsState().CommandText = command;
+  ZerlTransact(kCurrentDeviceArg);
+  const qint32 e = commsState().CommsError;
+  if (e == CommsOk) return;
+  if (e == CommsCancelled) {
+    // The program is ending: the panel polls no more.
+    *poll.portFailed = true;
+    poll.comms->stop();
     return;
   }
-  const QString path = *drop.path;
-  drop.path->clear();
-  if (*drop.unloaded) return;
-  drop.comms->stop(); // a recovery during that tick may have started it again
-  const QPointer<QWidget> self(drop.panel);
+  *poll.z102Pending = true;
+  if (e == CommsTimeout && ++*poll.timeoutCount >= 5) {
+    *poll.timeoutCount = 0;
+    recoverFromFlashLoader();
+  }
+  if (e == CommsGeneralError || e == CommsPortUnavailable || e == CommsPortError) {
+    *poll.portFailed = true;
+    *poll.closeRequested = true;
+    poll.comms->stop();
+    ShowCommsError(false, false);
+    PumpEvents();
+  }
+}
+
+void PanelRecoverFromFlashLoader(const PanelPoll &poll, const std::function<bool()> &detect,
+                                 const std::function<void()> &runTerminal,
+                                 const std::function<void()> &beforeHide) {
+  const qint16 cur = CurrentDevice();
+  if (cur < 0 || cur >= kDeviceCount || Devices()[cur].UseTcp) return;
+  const QPointer<QWidget> self(poll.panel);
+  poll.comms->stop();
+  for (;;) {
+    // The probe wants the port closed.
+    CloseDevice(cur);
+    if (!detect || !detect()) break;
+    SaveSetting(appState().SettingsAppName, QStringLiteral("Startup"), QStringLiteral("TMode"), QStringLiteral("1"));
+    beforeHide();
+    poll.panel->hide();
+    if (runTerminal) runTerminal();
+    if (!self) return;
+  }
+  CloseDevice(cur);
+  pumpFor(100);
+  if (!self) return;
+  poll.panel->show();
+  if (!*poll.unloaded) poll.comms->start();
+}
+
+void SendPanelDropWhenIdle(const PanelPoll &poll, const std::function<void()> &blank) {
+  if (*poll.inTick || commsState().ExchangeActive) {
+    QTimer::singleShot(10, poll.panel, [poll, blank] { SendPanelDropWhenIdle(poll, blank); });
+    return;
+  }
+  const QString path = *poll.dropPath;
+  poll.dropPath->clear();
+  if (*poll.unloaded) return;
+  poll.comms->stop(); // a recovery during that tick may have started it again
+  const QPointer<QWidget> self(poll.panel);
   CloseDevice(CurrentDevice());
-  drop.blank();
+  blank();
   SendDroppedFileFromPanel(path);
   if (!self) return;
-  *drop.z102Pending = true;
-  if (!*drop.unloaded) drop.comms->start();
-  drop.panel->setEnabled(true);
+  *poll.z102Pending = true;
+  if (!*poll.unloaded) poll.comms->start();
+  poll.panel->setEnabled(true);
 }
 
 void ReleasePanelLink(const QWidget *panel) {

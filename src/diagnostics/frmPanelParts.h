@@ -39,21 +39,41 @@ bool PanelDropTargetEvent(QEvent *e, QString *dropped);
 // ticks retry), then the progress window goes away.
 void SendDroppedFileFromPanel(const QString &path);
 
-// The parts of a panel that sending its dropped file works with (all the panel's own).
-struct PanelDrop {
-  QWidget *panel = nullptr;      // disabled while the file waits, enabled again after it
-  QTimer *comms = nullptr;       // the poll: stopped for the transfer, started again after it
-  const bool *inTick = nullptr;  // a tick of the poll is running (it may wait for a reply)
-  const bool *unloaded = nullptr;
-  bool *z102Pending = nullptr;   // set after the transfer: the next tick reads the state again
-  QString *path = nullptr;       // the file waiting
-  std::function<void()> blank;   // the empty LCD and the progress window in its place
+// The state of a panel's poll that the shared steps below work with (all the panel's own).
+struct PanelPoll {
+  QWidget *panel = nullptr;
+  QTimer *comms = nullptr;          // the poll's timer
+  const bool *inTick = nullptr;     // a tick of the poll is running (it may wait for a reply)
+  const bool *unloaded = nullptr;   // the panel has given its link back
+  bool *z102Pending = nullptr;      // the next tick reads the instrument's state again
+  bool *portFailed = nullptr;       // the rest of this tick sends nothing
+  bool *closeRequested = nullptr;   // the panel closes at the end of the tick
+  int *timeoutCount = nullptr;      // time-outs in a row
+  QString *dropPath = nullptr;      // a dropped file waiting for the tick to end
 };
-// Sends the waiting file once the panel's tick and every exchange have ended, looking again
-// every 10 ms until then (a drop is delivered while a tick waits for a reply), so that the
-// transfer never closes the link under a pending query. Nothing is sent once the panel is
-// unloaded; the panel may be gone when the transfer returns.
-void SendPanelDropWhenIdle(const PanelDrop &drop);
+
+// One exchange of `command` with the current device and its failure handling: after a port
+// failure the rest of the tick sends nothing and the panel closes with the comms box; the end
+// of the program stops the poll; five time-outs in a row look for the flash loader
+// (`recoverFromFlashLoader`).
+void PanelRemoteExchange(const PanelPoll &poll, const QString &command,
+                         const std::function<void()> &recoverFromFlashLoader);
+
+// Five time-outs in a row on a serial port: while the instrument answers as its flash loader
+// (`detect`, probed with the port closed), the mode is stored for the next start, the panel
+// hides (`beforeHide` first) and the comms terminal runs (`runTerminal`); then the panel shows
+// again and polls on. The panel may be gone when it returns.
+void PanelRecoverFromFlashLoader(const PanelPoll &poll, const std::function<bool()> &detect,
+                                 const std::function<void()> &runTerminal,
+                                 const std::function<void()> &beforeHide);
+
+// Sends the waiting dropped file once the panel's tick and every exchange have ended, looking
+// again every 10 ms until then (a drop is delivered while a tick waits for a reply), so that the
+// transfer never closes the link under a pending query. The panel is disabled while the file
+// waits and enabled again after it; `blank` draws the empty LCD and puts the progress window in
+// its place. Nothing is sent once the panel is unloaded; the panel may be gone when the
+// transfer returns.
+void SendPanelDropWhenIdle(const PanelPoll &poll, const std::function<void()> &blank);
 
 // A panel gives the link back: the main window's link settings again, the main window where the
 // panel stood, and the bus and the remote-panel flag released.

@@ -285,6 +285,52 @@ QMimeData *fileList(const QString &path) {
 }
 } // namespace
 
+TEST_F(PanelTest, AFlashLoaderFoundRunsTheTerminalWithThePanelHiddenThenPollsAgain) {
+  addPanel(Instrument::FrontPanel::Kind::P64x);
+  const QString pty = sim.openPty();
+  ASSERT_FALSE(pty.isEmpty());
+  serialDevice(0, 1, pty, 1);
+  for (const char *model : {"64", "62"}) {
+    SCOPED_TRACE(model);
+    SaveSetting(QStringLiteral("Zerl"), QStringLiteral("Startup"), QStringLiteral("TMode"), QStringLiteral("0"));
+    QWidget *panel = nullptr;
+    std::function<bool()> *detect = nullptr;
+    std::function<void()> *terminal = nullptr;
+    std::function<void()> recover;
+    if (QByteArray(model) == "64") {
+      open64("64");
+      panel = p64;
+      detect = &p64->detectFlashLoader;
+      terminal = &p64->runCommsTerminal;
+      recover = [this] { p64->RecoverFromFlashLoader(); };
+    } else {
+      load62(p62);
+      panel = p62;
+      detect = &p62->detectFlashLoader;
+      terminal = &p62->runCommsTerminal;
+      recover = [this] { p62->RecoverFromFlashLoader(); };
+    }
+    panel->show();
+    // The loader answers the first probe; the terminal brings the instrument back.
+    int probes = 0;
+    *detect = [&] { return ++probes == 1; };
+    QStringList during;
+    *terminal = [&] {
+      during << GetSetting(QStringLiteral("Zerl"), QStringLiteral("Startup"), QStringLiteral("TMode"))
+             << (panel->isVisible() ? L1("shown") : L1("hidden"));
+      if (p62) during << p62->lcdLine1() + p62->lcdLine2();
+    };
+    recover();
+    EXPECT_EQ(probes, 2);
+    if (p62) EXPECT_EQ(during, (QStringList{L1("1"), L1("hidden"), QString()}));
+    else EXPECT_EQ(during, (QStringList{L1("1"), L1("hidden")}));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(linkHost().MSComm1(1).PortOpen()) << "the probe left the port closed";
+    EXPECT_TRUE(QByteArray(model) == "64" ? p64->tmrComms().isActive() : p62->tmrComms().isActive());
+    delete p64.data();
+  }
+}
+
 TEST_F(PanelTest, AFileDroppedDuringATicksWaitIsSentAfterTheTick) {
   zerlsim::Instrument inst;
   inst.busId = 1;
