@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+namespace {
+
+void oneInput(const uint8_t *data, size_t size) {
   const QByteArray raw(reinterpret_cast<const char *>(data), qsizetype(size));
   const qsizetype lf = raw.indexOf('\n');
   const QString reply = QString::fromLatin1(lf < 0 ? raw : raw.left(lf));
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   clsIni ini;
   if (!LoadZerlIni(ini)) {
     FUZZ_CHECK(fuzz::silentDialogs().lastText == QStringLiteral("The ZERL.INI file is invalid"));
-    return 0;
+    return;
   }
   ParseInstrumentIdentity(ini);
   FUZZ_CHECK(fuzz::silentDialogs().messages == 0);
@@ -83,5 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ParseInstrumentIdentity();
   FUZZ_CHECK(s.InstrumentModel == model && s.InstrumentSection == section);
   FUZZ_CHECK(s.InstrumentOptions == options && s.CountNotes == notes);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  oneInput(data, size);
+  // The run frees what it made: a run that keeps more blocks than it frees makes libFuzzer run
+  // it again and look for a leak.
+  resetInstrumentState();
+  fuzz::silentDialogs().clear();
   return 0;
 }

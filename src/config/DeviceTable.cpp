@@ -5,7 +5,6 @@
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -30,14 +29,37 @@ constexpr qint32 kBaudRates[kBaudTableSize] = {1200,  2400,  4800,   9600,   192
 QString app() { return appState().SettingsAppName; }
 QString section() { return QString::fromLatin1(kStartupSection); }
 
-// A whole field that is a decimal number (sign, fraction and exponent allowed, blanks around).
-bool isNumberField(const QString &field) {
-  static const QRegularExpression re(
-      QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-  return re.match(field).hasMatch();
+bool isBlank(char16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAsciiDigit(char16_t c) { return c >= '0' && c <= '9'; }
+
+// A whole field that is a decimal number (sign, fraction and exponent allowed, blanks around):
+// blanks* [+-]? (digits [.] digits* | . digits) ([eE] [+-]? digits)? blanks*, where blanks are
+// space, tab, LF, VT, FF and CR, and digits are 0-9 only.
+bool isNumberField(QStringView field) {
+  const qsizetype n = field.size();
+  const QChar *f = field.data();
+  auto at = [&](qsizetype k) { return k < n ? f[k].unicode() : char16_t(0); };
+  qsizetype i = 0;
+  while (i < n && isBlank(f[i].unicode())) ++i;
+  if (at(i) == '+' || at(i) == '-') ++i;
+  qsizetype digits = 0;
+  while (i < n && isAsciiDigit(f[i].unicode())) ++i, ++digits;
+  if (at(i) == '.') {
+    ++i;
+    while (i < n && isAsciiDigit(f[i].unicode())) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (at(i) == 'e' || at(i) == 'E') {
+    ++i;
+    if (at(i) == '+' || at(i) == '-') ++i;
+    if (!isAsciiDigit(at(i))) return false;
+    while (i < n && isAsciiDigit(f[i].unicode())) ++i;
+  }
+  while (i < n && isBlank(f[i].unicode())) ++i;
+  return i == n;
 }
 
-template <typename T> bool readWhole(const QString &field, T &out) {
+template <typename T> bool readWhole(QStringView field, T &out) {
   if (!isNumberField(field)) return false;
   const double r = std::nearbyint(ReadLeadingNumber(field));
   if (r < double(std::numeric_limits<T>::min()) || r > double(std::numeric_limits<T>::max()))
@@ -85,28 +107,46 @@ QChar ParityLetterOf(int dataParityIndex) {
 }
 
 QString DeviceKey(int deviceNumber) {
-  return QStringLiteral("Device%1").arg(deviceNumber, 2, 10, QLatin1Char('0'));
+  // Two digits at least ("Device01").
+  const QString number = QString::number(deviceNumber);
+  return (number.size() < 2 ? QStringLiteral("Device0") : QStringLiteral("Device")) + number;
 }
 
 QString DefaultDeviceString(int deviceNumber) {
-  return QStringLiteral("Device %1,1,1,3,0,0,0,%2,%3")
-      .arg(deviceNumber)
-      .arg(QString::fromLatin1(DefaultInstrumentIp))
-      .arg(kDefaultTcpPort);
+  return QStringLiteral("Device ") + QString::number(deviceNumber) +
+         QStringLiteral(",1,1,3,0,0,0,") + QLatin1String(DefaultInstrumentIp) +
+         QLatin1Char(',') + QString::number(kDefaultTcpPort);
 }
 
 DeviceConfig DefaultDevice(int deviceNumber) {
   DeviceConfig d;
-  d.Description = QStringLiteral("Device %1").arg(deviceNumber);
+  d.Description = QStringLiteral("Device ") + QString::number(deviceNumber);
   return d;
 }
 
+namespace {
+
+bool baud3MFrom(const std::optional<QString> &stored) {
+  return ReadTruth(stored.value_or(QStringLiteral("0")));
+}
+
+// A device string into the table; a refused one leaves the device at its defaults.
+bool parseInto(int index, const QString &text, bool baud3M, QString *why) {
+  DeviceConfig d = DefaultDevice(index + 1);
+  const bool ok = ReadDeviceFields(text, baud3M, d, why);
+  // A refused string leaves d at the device's defaults: the record is never half filled.
+  Devices()[index] = d;
+  return ok;
+}
+
+} // namespace
+
 bool Baud3MAllowed() {
-  return ReadTruth(GetSetting(app(), section(), QStringLiteral("Baud3M"), QStringLiteral("0")));
+  return baud3MFrom(FindSetting(app(), section(), QStringLiteral("Baud3M")));
 }
 
 bool ReadDeviceFields(const QString &text, bool baud3M, DeviceConfig &out, QString *why) {
-  const QStringList f = text.split(QLatin1Char(','));
+  const QList<QStringView> f = QStringView(text).split(QLatin1Char(','));
   auto refuse = [&](const QString &reason) {
     if (why) *why = reason;
     return false;
@@ -115,7 +155,7 @@ bool ReadDeviceFields(const QString &text, bool baud3M, DeviceConfig &out, QStri
   if (f.size() == 7 || f.size() == 8) return refuse(QStringLiteral("seven or eight fields"));
 
   DeviceConfig d = out;
-  d.Description = f[0];
+  d.Description = f[0].toString();
   qint16 *numbers[] = {&d.BusId, &d.ComPort, &d.BaudIndex, &d.DataParityIndex, &d.LogFlag};
   for (int i = 0; i < 5; ++i) {
     if (!readWhole(f[i + 1], *numbers[i]))
@@ -125,8 +165,8 @@ bool ReadDeviceFields(const QString &text, bool baud3M, DeviceConfig &out, QStri
   if (d.BaudIndex >= 8 && !baud3M) d.BaudIndex = 7;
   if (f.size() >= 9) {
     if (!readWhole(f[8], d.TcpPort)) return refuse(QStringLiteral("field 9 is not a number"));
-    d.UseTcp = ReadTruth(f[6]);
-    d.IpAddress = f[7];
+    d.UseTcp = ReadTruth(f[6].toString());
+    d.IpAddress = f[7].toString();
   } else {
     d.UseTcp = false;
     d.IpAddress = QString::fromLatin1(DefaultInstrumentIp);
@@ -141,11 +181,7 @@ bool ParseDeviceString(int index, const QString &text, QString *why) {
     if (why) *why = QStringLiteral("no such device");
     return false;
   }
-  DeviceConfig d = DefaultDevice(index + 1);
-  const bool ok = ReadDeviceFields(text, Baud3MAllowed(), d, why);
-  // A refused string leaves d at the device's defaults: the record is never half filled.
-  Devices()[index] = d;
-  return ok;
+  return parseInto(index, text, Baud3MAllowed(), why);
 }
 
 QString DeviceString(const DeviceConfig &d) {
@@ -161,19 +197,27 @@ QString DeviceString(const DeviceConfig &d) {
 }
 
 QStringList LoadDeviceTable(bool report) {
+  // The section is read once; its keys are found as FindSetting finds them (the first of the
+  // name, in any case).
+  const QList<QPair<QString, QString>> stored = GetAllSettings(app(), section());
+  auto find = [&stored](const QString &key) -> std::optional<QString> {
+    for (const auto &kv : stored)
+      if (kv.first.compare(key, Qt::CaseInsensitive) == 0) return kv.second;
+    return std::nullopt;
+  };
+  const bool baud3M = baud3MFrom(find(QStringLiteral("Baud3M")));
   QStringList bad;
   for (int n = 1; n <= kDeviceCount; ++n) {
     const QString key = DeviceKey(n);
-    const QString text = GetSetting(app(), section(), key, DefaultDeviceString(n));
+    const std::optional<QString> text = find(key);
     QString why;
-    if (!ParseDeviceString(n - 1, text, &why)) {
+    if (!parseInto(n - 1, text ? *text : DefaultDeviceString(n), baud3M, &why)) {
       qWarning("Device setting %s not read (%s); defaults used", qPrintable(key),
                qPrintable(why));
       bad << key;
     }
   }
-  const qint16 cur = ReadInt16(GetSetting(app(), section(), QStringLiteral("currentDevice"),
-                                          QStringLiteral("0")));
+  const qint16 cur = ReadInt16(find(QStringLiteral("currentDevice")).value_or(QStringLiteral("0")));
   CurrentDevice() = (cur >= 0 && cur < kDeviceCount) ? cur : 0;
   if (report && !bad.isEmpty()) {
     MsgBox(QStringLiteral("These device settings could not be read and were replaced by "

@@ -1,5 +1,7 @@
 #include "platform/Numbers.h"
 
+#include <QVarLengthArray>
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -9,25 +11,26 @@
 namespace zerl {
 
 double ReadLeadingNumber(const QString &text, bool *found) {
+  return ReadLeadingNumber(QStringView(text), found);
+}
+
+double ReadLeadingNumber(QStringView text, bool *found) {
   const int n = int(text.size());
+  const QChar *t = text.data();
+  auto isDigit = [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; };
   int i = 0;
-  while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
-  QByteArray num;
-  if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-    num += char(text[i].unicode());
-    ++i;
-  }
+  while (i < n && (t[i] == QLatin1Char(' ') || t[i] == QLatin1Char('\t'))) ++i;
+  // The number is the run of characters from here: sign, digits, point, digits, exponent.
+  const int start = i;
+  if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) ++i;
   bool digits = false;
-  while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-    num += char(text[i].unicode());
+  while (i < n && isDigit(t[i])) {
     ++i;
     digits = true;
   }
-  if (i < n && text[i] == QLatin1Char('.')) {
-    num += '.';
+  if (i < n && t[i] == QLatin1Char('.')) {
     ++i;
-    while (i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9') {
-      num += char(text[i].unicode());
+    while (i < n && isDigit(t[i])) {
       ++i;
       digits = true;
     }
@@ -36,22 +39,21 @@ double ReadLeadingNumber(const QString &text, bool *found) {
     if (found) *found = false;
     return 0.0;
   }
-  if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+  if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
     int j = i + 1;
-    QByteArray exp = "e";
-    if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-'))) {
-      exp += char(text[j].unicode());
-      ++j;
-    }
+    if (j < n && (t[j] == QLatin1Char('+') || t[j] == QLatin1Char('-'))) ++j;
     bool expDigits = false;
-    while (j < n && text[j].unicode() >= '0' && text[j].unicode() <= '9') {
-      exp += char(text[j].unicode());
+    while (j < n && isDigit(t[j])) {
       ++j;
       expDigits = true;
     }
-    if (expDigits) num += exp;
+    if (expDigits) i = j; // an "e" without digits is not part of the number
   }
   if (found) *found = true;
+  // Every character of the run is ASCII.
+  QVarLengthArray<char, 64> num(i - start + 1);
+  for (int k = start; k < i; ++k) num[k - start] = char(t[k].unicode());
+  num[i - start] = '\0';
   // strtod follows LC_NUMERIC, which the application takes from the user's environment: under
   // a comma-decimal locale it would stop at the ".". Read in the C locale instead.
   static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));

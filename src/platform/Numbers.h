@@ -9,6 +9,7 @@ namespace zerl {
 // first other character. A text without a number reads 0. *found tells whether a number was
 // there at all.
 double ReadLeadingNumber(const QString &text, bool *found = nullptr);
+double ReadLeadingNumber(QStringView text, bool *found = nullptr);
 // Conversion to whole numbers: halves round to the even neighbour, out-of-range values clamp.
 qint16 ToInt16(double v);
 qint32 ToInt32(double v);

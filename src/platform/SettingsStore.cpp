@@ -126,15 +126,22 @@ template <typename Fn> bool modify(const QString &app, Fn &&change) {
 } // namespace
 
 QString settingsDir() {
-  const QByteArray env = qgetenv("ZERL_CONFIG_DIR");
-  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+  QString env = qEnvironmentVariable("ZERL_CONFIG_DIR");
+  if (!env.isEmpty()) return env;
   QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
   if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
   return base + QStringLiteral("/zerl-utility");
 }
 
 QString settingsFilePath(const QString &appName) {
-  return settingsDir() + QLatin1Char('/') + appName + QStringLiteral(".ini");
+  const QString dir = settingsDir();
+  QString path;
+  path.reserve(dir.size() + appName.size() + 5);
+  path += dir;
+  path += QLatin1Char('/');
+  path += appName;
+  path += QLatin1String(".ini");
+  return path;
 }
 
 std::optional<QString> FindSetting(const QString &app, const QString &section,
