@@ -21,20 +21,21 @@ QString describe(const QTextDocument &doc) {
   QString d;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     const QTextBlockFormat bf = b.blockFormat();
-    d += QStringLiteral("[block %1 %2]").arg(qRound(bf.leftMargin() * 15)).arg(qRound(bf.textIndent() * 15));
+    d += QStringLiteral("[block ") + QString::number(qRound(bf.leftMargin() * 15)) +
+         QLatin1Char(' ') + QString::number(qRound(bf.textIndent() * 15)) + QLatin1Char(']');
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment f = it.fragment();
       const QTextCharFormat cf = f.charFormat();
       const QFont font = cf.font().resolve(doc.defaultFont());
-      d += QStringLiteral("{%1 %2 %3%4%5%6 %7}")
-               .arg(font.family())
-               .arg(qRound(font.pointSizeF() * 2))
-               .arg(font.bold())
-               .arg(font.italic())
-               .arg(font.underline())
-               .arg(font.strikeOut())
-               .arg(cf.foreground().style() == Qt::NoBrush ? QStringLiteral("auto")
-                                                            : cf.foreground().color().name());
+      // {family half-points bold italic underline strike-out colour}
+      d += QLatin1Char('{') + font.family() + QLatin1Char(' ') +
+           QString::number(qRound(font.pointSizeF() * 2)) + QLatin1Char(' ') +
+           QLatin1Char(font.bold() ? '1' : '0') + QLatin1Char(font.italic() ? '1' : '0') +
+           QLatin1Char(font.underline() ? '1' : '0') + QLatin1Char(font.strikeOut() ? '1' : '0') +
+           QLatin1Char(' ') +
+           (cf.foreground().style() == Qt::NoBrush ? QStringLiteral("auto")
+                                                    : cf.foreground().color().name()) +
+           QLatin1Char('}');
       d += f.text();
     }
   }

@@ -88,23 +88,25 @@ void walkPages(int entriesPerTab) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::init();
   fixtureData = fuzz::readFile(QStringLiteral(ZERL_SOURCE_DIR "/tests/fixtures/editor/recorder.tav"));
+  resetEditorState();
+  resetDataTabs();
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+namespace {
+
+void oneInput(const uint8_t *data, size_t size) {
   const QByteArray raw(reinterpret_cast<const char *>(data), qsizetype(size));
   const qsizetype nul = raw.indexOf('\0');
   const QByteArray tmpl = nul < 0 ? raw : raw.left(nul);
   const QByteArray file = nul < 0 ? fixtureData : raw.mid(nul + 1);
 
-  resetEditorState();
-  resetDataTabs();
-  fuzz::silentDialogs().clear();
+  // The editor state and the tabs are as reset: at start-up and after every run.
   const QString path = fuzz::writeScratch("template.ini", tmpl);
   EditorState &st = editorState();
   if (!LoadTemplate(path)) {
     FUZZ_CHECK(st.TemplateInvalid);
-    return 0;
+    return;
   }
   FUZZ_CHECK(st.TabCount >= 0 && st.TabCount <= kDataTabCount);
   FUZZ_CHECK(st.VisibleTabCount >= 0 && st.VisibleTabCount <= kDataTabCount);
@@ -121,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(s.SelectorTab >= 0 && s.SelectorTab <= kDataTabCount);
 
   walkPages(4);
-  if (st.TemplateInvalid) return 0;
+  if (st.TemplateInvalid) return;
   // The repair walk collects its notes in the log instead of boxes.
   st.CheckRepairMode = true;
   walkPages(2);
@@ -138,5 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   // The conditions of the input's own words.
   (void)EvalCondition(QString::fromLatin1(file.left(64)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  oneInput(data, size);
+  // The run frees what it made (a run that keeps more blocks than it frees makes libFuzzer run
+  // it again and look for a leak), and the next one starts from the reset state.
+  resetEditorState();
+  resetDataTabs();
+  fuzz::silentDialogs().clear();
   return 0;
 }

@@ -165,6 +165,18 @@ QString clsIni::iniGetKeyName(const QString &section, int keyNumber) {
   return eq < 0 ? text : text.left(eq);
 }
 
+QStringList clsIni::iniGetKeyLines(const QString &section) {
+  const int header = iniFindSection(section);
+  QStringList keys;
+  const QString *lines = IniLines.constData();
+  for (int i = header + 1; i < int(IniLines.size()); ++i) {
+    const QString &line = lines[i];
+    if (line.startsWith(QLatin1Char('['))) break;
+    if (!line.isEmpty() && iniIsKeyStart(line.at(0))) keys.append(line);
+  }
+  return keys;
+}
+
 int clsIni::iniGetNumKeys(const QString &section) {
   const int header = iniFindSection(section);
   int count = 0;

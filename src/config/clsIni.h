@@ -23,6 +23,9 @@ public:
                          const QString &defaultValue = QString());
   QString iniGetKeyName(const QString &section, int keyNumber);
   int iniGetNumKeys(const QString &section);
+  // The key lines of a section, in the order the key numbers 1, 2, ... count them (the section
+  // is added when missing, as every lookup does).
+  QStringList iniGetKeyLines(const QString &section);
 
   // Read access for tests and diagnostics.
   const QStringList &lines() const { return IniLines; }

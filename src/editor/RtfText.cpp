@@ -27,6 +27,7 @@ struct CharProps {
 
 QString escapeText(const QString &text) {
   QString out;
+  out.reserve(text.size());
   for (const QChar c : text) {
     const ushort u = c.unicode();
     if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')) {
@@ -38,9 +39,15 @@ QString escapeText(const QString &text) {
       out += QStringLiteral("\\line ");
     } else if (u >= 0x80 && AnsiByteToChar(AnsiCharToByte(c)) == c) {
       // A character of the declared code page: its byte.
-      out += QStringLiteral("\\'%1").arg(int(AnsiCharToByte(c)), 2, 16, QLatin1Char('0'));
+      static constexpr char kHex[] = "0123456789abcdef";
+      const uchar b = AnsiCharToByte(c);
+      out += QLatin1String("\\'");
+      out += QLatin1Char(kHex[b >> 4]);
+      out += QLatin1Char(kHex[b & 0xF]);
     } else if (u >= 0x80) {
-      out += QStringLiteral("\\u%1?").arg(qint16(u));
+      out += QLatin1String("\\u");
+      out += QString::number(qint16(u));
+      out += QLatin1Char('?');
     } else if (u < 0x20) {
       // Other control characters have no place in the text.
     } else {

@@ -142,11 +142,25 @@ const QList<TemplateDefinition> &SectionDefinitions(const QString &section) {
   TemplateSectionReads &r = readsOf(section);
   if (!r.HaveDefinitions) {
     clsIni &ini = *editorState().TemplateIni;
-    const int n = ini.iniGetNumKeys(section);
+    // One pass over the section: the name and the value of key k as iniGetKeyName(section, k)
+    // and iniGetKeyValue(section, qint16(k)) give them.
+    const QStringList keyLines = ini.iniGetKeyLines(section);
+    const int n = int(keyLines.size());
+    auto nameOf = [](const QString &line) {
+      const qsizetype eq = line.indexOf(QLatin1Char('='));
+      return eq < 0 ? line : line.left(eq);
+    };
+    auto valueOf = [](const QString &line) {
+      const qsizetype eq = line.indexOf(QLatin1Char('='));
+      return eq < 0 ? line : line.mid(eq + 1);
+    };
     r.Definitions.reserve(n);
     for (int k = 1; k <= n; ++k) {
-      TemplateDefinition d{
-          ini.iniGetKeyName(section, k), ini.iniGetKeyValue(section, qint16(k)), {}};
+      // Past 32767 a key has no name, and its 16-bit number wraps.
+      const qint16 wrapped = qint16(k);
+      TemplateDefinition d{k <= 32767 ? nameOf(keyLines.at(k - 1)) : QString(),
+                           wrapped >= 1 ? valueOf(keyLines.at(wrapped - 1)) : QString(),
+                           {}};
       for (int f = 0; f < TemplateDefinition::kKeptFields; ++f)
         d.Fields[f] = GetCsvField(d.Definition, f + 1, false);
       if (d.Name.size() == 1 && d.Name[0].unicode() < 128) r.KeyTags[d.Name[0].unicode()] = true;
