@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build and one with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the integration and simulator tests once
+# more with ThreadSanitizer (ZERL_SKIP_TSAN=1 skips that), then a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,7 +13,8 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 300)
+  # shellcheck disable=SC2086 # ZERL_CTEST_ARGS holds separate arguments
+  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 300 ${ZERL_CTEST_ARGS:-})
 }
 
 echo "== normal build =="
@@ -20,6 +22,19 @@ run_suite build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== AddressSanitizer + UBSan build =="
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DZERL_SANITIZE=ON -DZERL_BUILD_BENCH=OFF
+
+if [ "${ZERL_SKIP_TSAN:-0}" != 1 ]; then
+  echo "== ThreadSanitizer build =="
+  # Only the two test programs where the simulator serves on its own thread beside the test
+  # (and what they link). Any race report fails its test: ThreadSanitizer's exit code 66.
+  # Left out here: the tests that start the real program while the simulator thread runs. Qt
+  # starts a child with vfork semantics, so the child's calls into the C library land in this
+  # process's ThreadSanitizer state, which then reports false races (or stops the process); they
+  # run in the two builds above.
+  TSAN_OPTIONS="suppressions=$PWD/tests/tsan-suppressions.txt halt_on_error=0 exitcode=66" \
+  ZERL_CTEST_ARGS="-E ^(QuitProcess|ScriptExpressionRun)\\." \
+    run_suite build/tsan -DZERL_TSAN=ON -DZERL_BUILD_BENCH=OFF "-DZERL_TEST_DIRS=integration;sim"
+fi
 
 if [ -x scripts/fuzz.sh ] && [ "${ZERL_SKIP_FUZZ:-0}" != 1 ]; then
   echo "== fuzz smoke run =="

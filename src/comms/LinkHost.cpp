@@ -4,6 +4,7 @@
 
 #include "comms/CommsState.h"
 #include "comms/ZerlRoutines.h"
+#include "platform/InputFiles.h"
 #include "platform/Pump.h"
 #include "platform/QuitRequest.h"
 #include "platform/modProcessPriority.h"
@@ -89,10 +90,13 @@ Winsock &LinkHost::Winsock1(int index) {
   return *slot;
 }
 
-bool LinkHost::openCommsLog(const QString &path) {
+bool LinkHost::openCommsLog(const QString &path, QString *refused) {
   closeCommsLog();
   m_log.setFileName(path);
-  if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  QString reason;
+  const OutputFileOpen opened = OpenOutputFile(m_log, path, false, false, &reason);
+  if (opened != OutputFileOpen::Ok) {
+    if (refused && opened == OutputFileOpen::NotRegular) *refused = reason;
     commsState().CommsLogOpen = false;
     return false;
   }

@@ -63,8 +63,9 @@ public:
   void setEchoBoxes(IEchoBoxes *boxes) { m_echo = boxes; }
   IEchoBoxes *echoBoxes() const { return m_echo; }
 
-  // The raw comms log: opened new or emptied; false when it cannot be opened.
-  bool openCommsLog(const QString &path);
+  // The raw comms log: opened new or emptied; false when it cannot be opened. A FIFO or a
+  // device is refused rather than waited on, with its message in *refused when given.
+  bool openCommsLog(const QString &path, QString *refused = nullptr);
   // endLine: a last line that has no line end yet gets one.
   void closeCommsLog(bool endLine = false);
   // Closes every open port and socket and the raw log.

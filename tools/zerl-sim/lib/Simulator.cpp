@@ -1,7 +1,9 @@
 #include "Simulator.h"
 #include "FlashLoader.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -159,7 +161,12 @@ public:
     int streamIntervalMs = 0;
   };
 
-  QThread thread;
+  // The simulator's thread: a std::thread with an event loop of its own. Its join orders all
+  // it did before what the caller does next in a way ThreadSanitizer sees (QThread::wait()
+  // it does not, so freeing the engine after one looked like a race).
+  std::thread worker;
+  std::thread::id workerId; // set before the constructor returns, never changed
+  QEventLoop *loop = nullptr; // simulator thread only
   QElapsedTimer clock;
 
   mutable std::mutex mu;
@@ -193,11 +200,27 @@ public:
   std::condition_variable callDone;
   std::deque<Call> calls;
   int wakeFds[2] = {-1, -1};
+  bool running = false; // under callMu: calls are taken
+  std::condition_variable startedCv;
 
-  // Simulator thread: from the thread's start on.
-  void watchCalls() {
-    auto *n = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, this);
-    connect(n, &QSocketNotifier::activated, this, [this] { runCalls(); });
+  // The simulator thread's whole life: it takes the engine over, serves calls and transports
+  // until stopped, then lets go of everything it made.
+  void serve() {
+    moveToThread(QThread::currentThread());
+    QEventLoop events;
+    auto *wake = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read);
+    connect(wake, &QSocketNotifier::activated, this, [this] { runCalls(); });
+    {
+      std::lock_guard<std::mutex> lock(callMu);
+      loop = &events;
+      workerId = std::this_thread::get_id();
+      running = true;
+      startedCv.notify_all();
+    }
+    events.exec();
+    delete wake;
+    // What was handed to deleteLater (closed connections) goes now, while its thread lives.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   void runCalls() {
     char buf[64];
@@ -220,14 +243,15 @@ public:
 
   template <class F> auto run(F f) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
-    if (QThread::currentThread() == &thread) return f();
-    if (!thread.isRunning()) { // stopped: the transports are gone
-      if constexpr (std::is_void_v<R>) return;
-      else return R{};
-    }
+    if (std::this_thread::get_id() == workerId) return f();
     bool done = false;
+    bool taken = true;
     auto call = [&](std::function<void()> fn) {
       std::unique_lock<std::mutex> lock(callMu);
+      if (!running) { // stopped: the transports are gone
+        taken = false;
+        return;
+      }
       calls.push_back(Call{std::move(fn), &done});
       const char wake = 1;
       (void)!::write(wakeFds[1], &wake, 1);
@@ -235,10 +259,11 @@ public:
     };
     if constexpr (std::is_void_v<R>) {
       call([&] { f(); });
+      (void)taken;
     } else {
       R r{};
       call([&] { r = f(); });
-      return r;
+      return taken ? r : R{};
     }
   }
 
@@ -721,10 +746,12 @@ public:
 Simulator::Simulator() : m_engine(std::make_unique<Engine>()) {
   Engine *e = m_engine.get();
   if (::pipe2(e->wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) e->wakeFds[0] = e->wakeFds[1] = -1;
-  QObject::connect(&e->thread, &QThread::started, e, [e] { e->watchCalls(); }, Qt::DirectConnection);
-  m_engine->moveToThread(&m_engine->thread);
-  m_engine->thread.setObjectName(QStringLiteral("zerl-sim"));
-  m_engine->thread.start();
+  // The engine belongs to no thread until the simulator thread takes it (moveToThread may only
+  // push an object away from the thread it is on, so it is pushed to none first).
+  e->moveToThread(nullptr);
+  e->worker = std::thread([e] { e->serve(); });
+  std::unique_lock<std::mutex> lock(e->callMu);
+  e->startedCv.wait(lock, [e] { return e->running; });
 }
 
 Simulator::~Simulator() {
@@ -735,10 +762,15 @@ Simulator::~Simulator() {
 
 void Simulator::stop() {
   Engine &e = *m_engine;
-  if (!e.thread.isRunning()) return;
-  e.run([&e] { e.shutdown(); });
-  e.thread.quit();
-  e.thread.wait();
+  if (!e.worker.joinable()) return;
+  e.run([&e] {
+    e.shutdown();
+    e.loop->quit();
+    // From here on callers get nothing: the transports are gone.
+    std::lock_guard<std::mutex> lock(e.callMu);
+    e.running = false;
+  });
+  e.worker.join();
 }
 
 void Simulator::addInstrument(const Instrument &inst) {
