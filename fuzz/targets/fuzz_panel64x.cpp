@@ -20,10 +20,11 @@ namespace {
 void checkScreen(const Lcd64xScreen &s) {
   for (int k = 1; k <= Lcd64xScreen::kLines; ++k) {
     // The line keeps its 42 places and the 20-column line its 20, whatever a reply held.
-    FUZZ_CHECK(s.line(k).size() == 42);
+    const QString line = s.line(k);
+    FUZZ_CHECK(line.size() == 42);
     FUZZ_CHECK(s.line20(k).size() == 20);
     for (int c = 1; c <= Lcd64xScreen::kColumns; ++c) {
-      FUZZ_CHECK(s.line(k).at(c - 1).unicode() >= 32);
+      FUZZ_CHECK(line.at(c - 1).unicode() >= 32);
       FUZZ_CHECK(s.attribute(k, c) < 32);
     }
   }

@@ -15,7 +15,10 @@
 #include "config/DeviceTable.h"
 #include "platform/ComMap.h"
 #include "platform/Pump.h"
+#include "platform/SerialPorts.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 using namespace zerl;
@@ -32,6 +35,18 @@ bool waitsForAReply(const QString &line) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::init();
   fuzz::silentDialogs().declining = true; // Retry boxes are cancelled: no endless retry
+  // Opening an unmapped COM number first looks for new ports to number. The system's list is a
+  // udev scan of every tty (milliseconds, redone each time here, where the clock jumps past its
+  // half second cache at every reading): a folder standing in for /dev, with one serial-named
+  // node kept unnumbered as init keeps the machine's own, takes its place.
+  const QString dev = fuzz::scratchDir() + QStringLiteral("/dev");
+  QDir().mkpath(dev);
+  QFile node(dev + QStringLiteral("/ttyS0"));
+  FUZZ_CHECK(node.open(QIODevice::WriteOnly));
+  node.close();
+  qputenv("ZERL_DEV_DIR", dev.toLocal8Bit());
+  fuzz::keepMachinePortsUnnumbered();
+  FUZZ_CHECK(ScanSerialPorts().size() == 1);
   // No COM number is mapped to a device: opening one fails before any device is touched.
   for (int com = 1; com <= kMaxComPort; ++com) FUZZ_CHECK(ComPortDevicePath(com).isEmpty());
   static quint32 ticks = 1000;

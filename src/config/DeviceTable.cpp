@@ -71,7 +71,10 @@ template <typename T> bool readWhole(QStringView field, T &out) {
 } // namespace
 
 DeviceState &deviceState() { return storage(); }
-void resetDeviceState() { storage() = makeDefaultState(); }
+void resetDeviceState() {
+  static const DeviceState defaults = makeDefaultState(); // copies share its strings
+  storage() = defaults;
+}
 
 qint32 BaudRateOf(int baudIndex) {
   if (baudIndex < 0 || baudIndex >= kBaudTableSize) return kBaudRates[kDefaultBaudIndex];

@@ -314,11 +314,18 @@ QImage Lcd64xScreen::paint(const QString &modelCode, bool charBlinkPhase) const 
       for (int i = 1; i <= 4; ++i) drawCells(g, f.metrics20, m_lines20[size_t(i - 1)], 8, 32 * (i - 1) + 2, 22, 20);
     }
   }
+  // The bitmap's first 240 columns, a byte of eight pixels at a time, written into the rows.
   QImage bits(240, 64, QImage::Format_RGB32);
   bits.fill(Qt::black);
-  for (int y = 0; y < kRows; ++y)
-    for (int x = 0; x < 240; ++x)
-      if (pixel(x, y)) bits.setPixel(x, y, qRgb(255, 255, 0));
+  for (int y = 0; y < kRows; ++y) {
+    QRgb *row = reinterpret_cast<QRgb *>(bits.scanLine(y));
+    const quint8 *bytes = m_bitmap.data() + y * kRowBytes;
+    for (int b = 0; b < 240 / 8; ++b) {
+      if (!bytes[b]) continue;
+      for (int i = 0; i < 8; ++i)
+        if (bytes[b] & (0x80 >> i)) row[b * 8 + i] = qRgb(255, 255, 0);
+    }
+  }
   g.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   g.drawImage(QRect(8, 6, 442, 128), bits);
   return img;

@@ -212,10 +212,10 @@ frmStatusMonitor::~frmStatusMonitor() {
   appState().CommsBusy = false;
 }
 
-bool frmStatusMonitor::query(const char *command) {
+qint32 frmStatusMonitor::query(const char *command) {
   commsState().CommandText = QLatin1String(command) + QChar(ENQ);
   // The call's own result: a refused call leaves the running exchange's result in place.
-  return ZerlTransact(kCurrentDeviceArg) == CommsOk;
+  return ZerlTransact(kCurrentDeviceArg);
 }
 
 bool frmStatusMonitor::Form_Load() {
@@ -227,8 +227,8 @@ bool frmStatusMonitor::Form_Load() {
 
   const QPointer<frmStatusMonitor> self(this);
   s.CommsBusy = true;
-  if (!query("I000")) {
-    ShowCommsError(false, false);
+  if (const qint32 result = query("I000"); result != CommsOk) {
+    ShowCommsErrorFor(result, false, false);
     return false;
   }
   if (!self) return false;
@@ -260,8 +260,8 @@ bool frmStatusMonitor::Form_Load() {
   m_imgFaultSymbol->hide();
   m_ledCaptions[3]->setVisible(fault);
   if (m_model.lampMode == StatusLampMode::Steps) {
-    if (!query("M010")) {
-      ShowCommsError(false, false);
+    if (const qint32 result = query("M010"); result != CommsOk) {
+      ShowCommsErrorFor(result, false, false);
       return false;
     }
     if (!self) return false;
@@ -367,11 +367,11 @@ void frmStatusMonitor::PollStatus() {
   appState().CommsBusy = true;
 
   auto fails = [&](const char *command) {
-    const bool ok = query(command);
+    const qint32 result = query(command);
     if (!self) return true;
-    if (commsState().CommsError == CommsCancelled) return true; // the program is ending
-    if (!ok) {
-      ShowCommsError(false, false);
+    if (result == CommsCancelled) return true; // the program is ending
+    if (result != CommsOk) {
+      ShowCommsErrorFor(result, false, false);
       if (self) failPoll();
       return true;
     }

@@ -44,7 +44,7 @@ protected:
   void closeEvent(QCloseEvent *e) override;
 
 private:
-  bool query(const char *command);
+  qint32 query(const char *command); // the exchange's result code
   void failPoll();
   void showStepLamps(int count);
   void layoutWindow();

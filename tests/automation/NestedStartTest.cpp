@@ -115,8 +115,9 @@ TEST_F(NestedStart, InsideAnotherExchangesWaitNoRunStartsAndARefusedStatementFai
     const char *line;
     bool scriptError;
   } cases[] = {
-      {"VAR N = T001 b", true}, {"LOG T001", false},  {"DISPLAY T001", false}, {"IF T001 b 3", false},
-      {"WAIT T001 b 3", false}, {"ENQ T001", false},   {"CMD F005", false},     {"PRODUCT 7", false},
+      {"VAR N = T001 b", true}, {"LOG T001", false},      {"DISPLAY T001", false},
+      {"IF T001 b 3", false},   {"WAIT T001 b 3", false}, {"ENQ T001", false},
+      {"CMD F005", false},      {"PRODUCT 7", false},
   };
   // The outer exchange: device 1's answer to "D000" comes only after 250 ms.
   auto outer = [&](const std::function<void()> &inside) {
