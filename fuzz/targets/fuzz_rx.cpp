@@ -4,7 +4,8 @@
 // Input: one control byte, then the bytes of the wire.
 //   bits 0-1  mode: 0 framed, 1 line, 2 raw, 3 framed
 //   bit 2     CommsTimer runs during the wait (restarted by characters, stopped by a line end)
-//   bit 3     the raw comms log is open: it must hold every byte, in order
+//   bit 3     the raw comms log is open: it must hold every byte, in order (the log is kept
+//             in memory, as the whole files are)
 //   bit 4     a caller waits for each reply in turn: at every completion the state is checked
 //             and cleared, and the next byte chooses the mode of the next wait
 //   bit 5     framed only: the rest is the text of one reply, sent framed with its right
@@ -203,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   if (logged) {
     host.closeCommsLog();
-    FUZZ_CHECK(fuzz::readFile(logPath) == logged_bytes);
+    FUZZ_CHECK(fuzz::memoryFile(logPath) == logged_bytes);
   }
   host.CommsTimer().stop();
   return 0;

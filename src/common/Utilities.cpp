@@ -61,21 +61,29 @@ qint16 CountCommaFields(const QString &text) {
 }
 
 QString GetCsvField(const QString &text, int fieldNumber, bool keepQuotes) {
-  QString out;
+  // The field runs from after the (fieldNumber - 1)th comma outside quotes to the next one; its
+  // characters are kept, the quotes only when asked for.
+  const QChar *c = text.constData();
+  const qsizetype n = text.size();
+  qsizetype i = 0;
   int field = 1;
   bool quoted = false;
-  for (const QChar c : text) {
-    if (c == kQuote) {
-      quoted = !quoted;
-      if (keepQuotes && field == fieldNumber) out += c;
-      continue;
-    }
-    if (c == QLatin1Char(',') && !quoted) {
-      if (++field > fieldNumber) break;
-      continue;
-    }
-    if (field == fieldNumber) out += c;
+  for (; i < n && field < fieldNumber; ++i) {
+    if (c[i] == kQuote) quoted = !quoted;
+    else if (c[i] == QLatin1Char(',') && !quoted) ++field;
   }
+  if (field != fieldNumber) return QString();
+  const qsizetype start = i;
+  for (; i < n; ++i) {
+    if (c[i] == kQuote) quoted = !quoted;
+    else if (c[i] == QLatin1Char(',') && !quoted) break;
+  }
+  QString out;
+  if (i == start) return out;
+  out.reserve(i - start);
+  for (qsizetype k = start; k < i; ++k)
+    if (keepQuotes || c[k] != kQuote) out += c[k];
+  if (out.isEmpty()) return QString(); // only quotes: nothing, as ever
   return out;
 }
 

@@ -4,8 +4,10 @@
 
 #include "comms/CommsState.h"
 #include "comms/ZerlRoutines.h"
+#include "platform/InputFiles.h"
 #include "platform/Pump.h"
 #include "platform/QuitRequest.h"
+#include "platform/WholeFiles.h"
 #include "platform/modProcessPriority.h"
 
 namespace zerl {
@@ -89,12 +91,24 @@ Winsock &LinkHost::Winsock1(int index) {
   return *slot;
 }
 
-bool LinkHost::openCommsLog(const QString &path) {
+bool LinkHost::openCommsLog(const QString &path, QString *refused) {
   closeCommsLog();
-  m_log.setFileName(path);
-  if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    commsState().CommsLogOpen = false;
-    return false;
+  if (WholeFilesInMemory()) {
+    if (path.isEmpty()) {
+      commsState().CommsLogOpen = false;
+      return false;
+    }
+    m_memoryLog.clear();
+    m_memoryLogPath = path;
+  } else {
+    m_log.setFileName(path);
+    QString reason;
+    const OutputFileOpen opened = OpenOutputFile(m_log, path, false, false, &reason);
+    if (opened != OutputFileOpen::Ok) {
+      if (refused && opened == OutputFileOpen::NotRegular) *refused = reason;
+      commsState().CommsLogOpen = false;
+      return false;
+    }
   }
   commsState().CommsLogOpen = true;
   commsState().CommsLogPath = path;
@@ -106,15 +120,26 @@ void LinkHost::closeCommsLog(bool endLine) {
     if (endLine && m_logLineOpen) m_log.write("\r\n");
     m_log.close();
   }
+  if (!m_memoryLogPath.isEmpty()) {
+    if (endLine && m_logLineOpen) m_memoryLog += "\r\n";
+    ReplaceWholeFile(m_memoryLogPath, m_memoryLog);
+    m_memoryLogPath.clear();
+    m_memoryLog.clear();
+  }
   m_logLineOpen = false;
   commsState().CommsLogOpen = false;
 }
 
 void LinkHost::writeCommsLog(const QByteArray &bytes) {
-  if (!commsState().CommsLogOpen || !m_log.isOpen() || bytes.isEmpty()) return;
-  m_log.write(bytes);
+  if (!commsState().CommsLogOpen || bytes.isEmpty()) return;
+  if (!m_memoryLogPath.isEmpty()) {
+    m_memoryLog += bytes;
+  } else {
+    if (!m_log.isOpen()) return;
+    m_log.write(bytes);
+    m_log.flush();
+  }
   m_logLineOpen = bytes.back() != '\n';
-  m_log.flush();
 }
 
 QByteArray LinkHost::takeEcho(int comPort, const QByteArray &frame, const QByteArray &pending) {

@@ -63,8 +63,11 @@ public:
   void setEchoBoxes(IEchoBoxes *boxes) { m_echo = boxes; }
   IEchoBoxes *echoBoxes() const { return m_echo; }
 
-  // The raw comms log: opened new or emptied; false when it cannot be opened.
-  bool openCommsLog(const QString &path);
+  // The raw comms log: opened new or emptied; false when it cannot be opened. A FIFO or a
+  // device is refused rather than waited on, with its message in *refused when given. While
+  // the whole files are in memory (UseMemoryFiles) the log is kept in memory too and put into
+  // their table under its path when it closes.
+  bool openCommsLog(const QString &path, QString *refused = nullptr);
   // endLine: a last line that has no line end yet gets one.
   void closeCommsLog(bool endLine = false);
   // Closes every open port and socket and the raw log.
@@ -109,6 +112,8 @@ private:
   bool m_priorityRaised = false;
   IEchoBoxes *m_echo = nullptr;
   QFile m_log;
+  QByteArray m_memoryLog;
+  QString m_memoryLogPath; // not empty while the log is open in memory
   bool m_logLineOpen = false;
   int m_echoPort = 0;
   QByteArray m_echoRest;

@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -70,6 +71,11 @@ template <typename T> bool readWhole(QStringView field, T &out) {
 
 } // namespace
 
+const QString &DefaultInstrumentIpText() {
+  static const QString ip = QString::fromLatin1(DefaultInstrumentIp);
+  return ip;
+}
+
 DeviceState &deviceState() { return storage(); }
 void resetDeviceState() {
   static const DeviceState defaults = makeDefaultState(); // copies share its strings
@@ -109,21 +115,43 @@ QChar ParityLetterOf(int dataParityIndex) {
   }
 }
 
+namespace {
+
+// Appends a whole number as QString::number writes it, without a string of its own.
+void appendNumber(QString &out, int n) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out += QLatin1String(digits, end - digits);
+}
+
+} // namespace
+
 QString DeviceKey(int deviceNumber) {
   // Two digits at least ("Device01").
-  const QString number = QString::number(deviceNumber);
-  return (number.size() < 2 ? QStringLiteral("Device0") : QStringLiteral("Device")) + number;
+  QString key;
+  key.reserve(12);
+  key += QLatin1String(deviceNumber >= 0 && deviceNumber < 10 ? "Device0" : "Device");
+  appendNumber(key, deviceNumber);
+  return key;
 }
 
 QString DefaultDeviceString(int deviceNumber) {
-  return QStringLiteral("Device ") + QString::number(deviceNumber) +
-         QStringLiteral(",1,1,3,0,0,0,") + QLatin1String(DefaultInstrumentIp) +
-         QLatin1Char(',') + QString::number(kDefaultTcpPort);
+  QString s;
+  s.reserve(48);
+  s += QLatin1String("Device ");
+  appendNumber(s, deviceNumber);
+  s += QLatin1String(",1,1,3,0,0,0,");
+  s += QLatin1String(DefaultInstrumentIp);
+  s += QLatin1Char(',');
+  appendNumber(s, kDefaultTcpPort);
+  return s;
 }
 
 DeviceConfig DefaultDevice(int deviceNumber) {
   DeviceConfig d;
-  d.Description = QStringLiteral("Device ") + QString::number(deviceNumber);
+  d.Description.reserve(12);
+  d.Description += QLatin1String("Device ");
+  appendNumber(d.Description, deviceNumber);
   return d;
 }
 
@@ -161,8 +189,13 @@ bool ReadDeviceFields(const QString &text, bool baud3M, DeviceConfig &out, QStri
   d.Description = f[0].toString();
   qint16 *numbers[] = {&d.BusId, &d.ComPort, &d.BaudIndex, &d.DataParityIndex, &d.LogFlag};
   for (int i = 0; i < 5; ++i) {
-    if (!readWhole(f[i + 1], *numbers[i]))
-      return refuse(QStringLiteral("field %1 is not a number").arg(i + 2));
+    if (!readWhole(f[i + 1], *numbers[i])) {
+      static const QString notNumber[] = {
+          QStringLiteral("field 2 is not a number"), QStringLiteral("field 3 is not a number"),
+          QStringLiteral("field 4 is not a number"), QStringLiteral("field 5 is not a number"),
+          QStringLiteral("field 6 is not a number")};
+      return refuse(notNumber[i]);
+    }
   }
   if (d.ComPort < 1 || d.ComPort > 16) d.ComPort = 1;
   if (d.BaudIndex >= 8 && !baud3M) d.BaudIndex = 7;
@@ -172,7 +205,7 @@ bool ReadDeviceFields(const QString &text, bool baud3M, DeviceConfig &out, QStri
     d.IpAddress = f[7].toString();
   } else {
     d.UseTcp = false;
-    d.IpAddress = QString::fromLatin1(DefaultInstrumentIp);
+    d.IpAddress = DefaultInstrumentIpText();
     d.TcpPort = kDefaultTcpPort;
   }
   out = d;

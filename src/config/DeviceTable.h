@@ -12,6 +12,9 @@ inline const char *DefaultInstrumentIp = "192.168.1.100";
 constexpr int kDeviceCount = 32;
 constexpr qint32 kDefaultTcpPort = 10001;
 
+// DefaultInstrumentIp as text (one string that every default record shares).
+const QString &DefaultInstrumentIpText();
+
 struct DeviceConfig {
   QString Description;
   qint16 BusId = 1;
@@ -20,7 +23,7 @@ struct DeviceConfig {
   qint16 DataParityIndex = 0;
   qint16 LogFlag = 0;
   bool UseTcp = false;
-  QString IpAddress = QString::fromLatin1(DefaultInstrumentIp);
+  QString IpAddress = DefaultInstrumentIpText();
   qint32 TcpPort = kDefaultTcpPort;
 };
 

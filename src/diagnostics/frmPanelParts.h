@@ -69,10 +69,10 @@ void PanelRecoverFromFlashLoader(const PanelPoll &poll, const std::function<bool
 
 // Sends the waiting dropped file once the panel's tick and every exchange have ended, looking
 // again every 10 ms until then (a drop is delivered while a tick waits for a reply), so that the
-// transfer never closes the link under a pending query. The panel is disabled while the file
-// waits and enabled again after it; `blank` draws the empty LCD and puts the progress window in
-// its place. Nothing is sent once the panel is unloaded; the panel may be gone when the
-// transfer returns.
+// transfer never closes the link under a pending query. The panel, disabled by the drop, is
+// enabled again after it; `blank` draws the empty LCD and puts the progress window in its
+// place. Nothing is sent once the panel is unloaded; the panel may be gone when the transfer
+// returns.
 void SendPanelDropWhenIdle(const PanelPoll &poll, const std::function<void()> &blank);
 
 // A panel gives the link back: the main window's link settings again, the main window where the

@@ -143,8 +143,13 @@ void frmStats::toggleLog() {
   req.overwritePrompt = true;
   const FileDialogResult r = dialogs().saveFile(req);
   if (!r.accepted || r.path.isEmpty()) return;
-  // A new log or an emptied one; a file that cannot be written leaves the log off.
-  if (!linkHost().openCommsLog(r.path)) return;
+  // A new log or an emptied one; a file that cannot be written leaves the log off, and a FIFO
+  // or a device is refused with the reason.
+  QString refused;
+  if (!linkHost().openCommsLog(r.path, &refused)) {
+    if (!refused.isEmpty()) MsgBox(refused);
+    return;
+  }
   SaveSetting(app, QStringLiteral("Startup"), QStringLiteral("Data Path"),
               QFileInfo(r.path).absolutePath());
   m_log->setText(QStringLiteral("Logging"));

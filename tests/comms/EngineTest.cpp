@@ -3,11 +3,13 @@
 
 #include "platform/Pump.h"
 #include "platform/QuitRequest.h"
+#include "platform/WholeFiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <sys/resource.h>
@@ -151,6 +153,28 @@ TEST_F(CommsFixture, RawCommsLogHoldsEachTryAndEveryReceivedCharacter) {
   const QByteArray frame = "\x04" + test::withCheck("01G000\x03");
   EXPECT_EQ(f.readAll(), "\r\n-==-\r\n" + frame + "\x15" + "\r\n-==-\r\n" + frame + "\x06");
   EXPECT_FALSE(commsState().CommsLogOpen);
+}
+
+// With the whole files in memory the raw log touches no file either: what was written, with
+// the line end a closing at the end of the program adds, is in the memory table once it closes.
+TEST_F(CommsFixture, RawCommsLogInMemoryTouchesNoFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("raw.log"));
+  UseMemoryFiles(true);
+  ASSERT_TRUE(linkHost().openCommsLog(path));
+  EXPECT_TRUE(commsState().CommsLogOpen);
+  linkHost().writeCommsLog("\x04" "01G000");
+  linkHost().writeCommsLog("\x06");
+  linkHost().closeCommsLog(true);
+  EXPECT_FALSE(commsState().CommsLogOpen);
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_EQ(ReadWholeFile(path), QByteArray("\x04" "01G000\x06\r\n"));
+  // Opened again, it starts empty.
+  ASSERT_TRUE(linkHost().openCommsLog(path));
+  linkHost().closeCommsLog(true);
+  EXPECT_EQ(ReadWholeFile(path), QByteArray());
+  UseMemoryFiles(false);
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(CommsFixture, RawWriteGoesOutAsItIsAndItsAnswerReachesTheReceivePath) {

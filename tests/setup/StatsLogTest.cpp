@@ -17,6 +17,50 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+// A FIFO chosen as the log would hold the program in the open until something reads it: it is
+// refused with the reason. A reader opens the FIFO after 4 s, so a blocking open shows as a
+// failed test instead of a hung one. Any other file that cannot be made leaves the log off, as
+// it always did.
+TEST(StatsLog, OnlyARegularFileBecomesTheLog) {
+  using namespace zerl;
+  using namespace zerl::test;
+  TempConfig config;
+  ScriptedDialogs boxes;
+  resetAppState();
+  resetCommsState();
+  resetLinkHost();
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("comms.txt"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  std::thread reader([fifo] {
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  auto *w = new frmStats;
+  auto *log = child<QPushButton>(w, "Command1");
+  boxes.fileAnswers.push_back(ScriptedDialogs::accept(fifo));
+  log->click();
+  EXPECT_FALSE(commsState().CommsLogOpen);
+  EXPECT_EQ(boxes.messages(), QStringList{QStringLiteral("Cannot write ") + fifo +
+                                          QStringLiteral(": it is not a regular file.")});
+  reader.join();
+
+  boxes.calls.clear();
+  boxes.fileAnswers.push_back(ScriptedDialogs::accept(dir.filePath(QStringLiteral("no/such/comms.txt"))));
+  log->click();
+  EXPECT_FALSE(commsState().CommsLogOpen);
+  EXPECT_TRUE(boxes.messages().isEmpty());
+  delete w;
+  resetLinkHost();
+}
+
 #ifdef ZERL_HAVE_SIM
 #include "Simulator.h"
 
