@@ -8,6 +8,9 @@
 #include "automation/expression/ScriptError.h"
 #include "automation/expression/ScriptExpression.h"
 
+#include <cstdlib>
+#include <ctime>
+
 using namespace zerl;
 
 namespace {
@@ -75,6 +78,10 @@ void checkNestingLimit() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  // The machine's own zone, named: with TZ unset the C library looks at /etc/localtime again on
+  // every local-time conversion.
+  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 1);
+  tzset();
   fuzz::init();
   checkNestingLimit();
   return 0;

@@ -12,9 +12,9 @@ namespace {
 // No held line can contain a line end, so this can never be a value from the file.
 const QString kAbsent = QStringLiteral("\n");
 
-QString sectionNameOf(const QString &header) {
+QStringView sectionNameOf(const QString &header) {
   const qsizetype close = header.indexOf(QLatin1Char(']'), 1);
-  return close < 0 ? header.mid(1) : header.mid(1, close - 1);
+  return close < 0 ? QStringView(header).mid(1) : QStringView(header).mid(1, close - 1);
 }
 
 // A key or section text a caller of the reader could pass: the reader's own rules cannot hold
@@ -43,7 +43,7 @@ void lookups(clsIni &ini, const QByteArray &raw) {
   QStringList sections;
   for (const QString &line : ini.lines())
     if (line.startsWith(QLatin1Char('[')) && sections.size() < 16)
-      sections << sectionNameOf(line);
+      sections << sectionNameOf(line).toString();
   sections << QStringLiteral("MAIN") << QString(); // one the file may lack, and an empty name
 
   for (const QString &sec : sections) {

@@ -57,6 +57,8 @@ bool clsIni::iniLoad(const QString &fileName, bool readOnly) {
   IniLines.clear();
   IniSectionStarts.clear();
   IniSectionCount = 0;
+  IniLastSection = QString();
+  IniLastSectionIndex = -1;
   IniFileName = fileName;
   IniReadOnly = readOnly;
 
@@ -93,6 +95,8 @@ void clsIni::iniSave() {
 }
 
 int clsIni::iniFindSection(const QString &name) {
+  if (IniLastSectionIndex >= 0 && name == IniLastSection)
+    return IniSectionStarts.at(IniLastSectionIndex);
   const QString *lines = IniLines.constData();
   const int *starts = IniSectionStarts.constData();
   for (int s = 0; s < IniSectionCount; ++s) {
@@ -101,11 +105,17 @@ int clsIni::iniFindSection(const QString &name) {
     const qsizetype close = header.indexOf(QLatin1Char(']'), 1);
     const QStringView sectionName =
         header.isEmpty() ? header : QStringView(header.data() + 1, (close < 0 ? header.size() : close) - 1);
-    if (sectionName.compare(name, Qt::CaseInsensitive) == 0) return starts[s];
+    if (sectionName.compare(name, Qt::CaseInsensitive) == 0) {
+      IniLastSection = name;
+      IniLastSectionIndex = s;
+      return starts[s];
+    }
   }
   IniLines.append(QLatin1Char('[') + name + QLatin1Char(']'));
   IniSectionStarts.append(int(IniLines.size()) - 1);
   ++IniSectionCount;
+  IniLastSection = name;
+  IniLastSectionIndex = IniSectionCount - 1;
   return int(IniLines.size()) - 1;
 }
 

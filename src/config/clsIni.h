@@ -46,6 +46,10 @@ private:
   QStringList IniLines;
   QVector<int> IniSectionStarts;
   int IniSectionCount = 0;
+  // The name last looked up and its section's number: lookups come in runs on one section.
+  // Sections are only ever added at the end, so the first match of a name stays the first.
+  QString IniLastSection;
+  int IniLastSectionIndex = -1;
 };
 
 } // namespace zerl
