@@ -9,8 +9,11 @@
 #include "diagnostics/frmStatusMonitor.h"
 #include "editor/TemplateLauncher.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 #include "platform/cRegistry.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -105,6 +108,43 @@ TEST_F(NestedStart, BeginClickedWhileTheStatusMonitorsPollWaitsRunsOnceThePollHa
   EXPECT_EQ(w.engine().ScreenLogText, L("3\r\na123b45\r\nthree\r\n"));
   EXPECT_TRUE(dialogs.calls.isEmpty()) << qPrintable(dialogs.messages().join(L(" | ")));
   w.hide();
+}
+
+// Begin kept for the end of the poll, and then the window closed or the program's end asked for
+// inside that same wait: nothing of the run starts afterwards, and no box of it comes.
+TEST_F(NestedStart, AKeptBeginIsDroppedWhenItsWindowClosesOrTheProgramEnds) {
+  ASSERT_TRUE(openMonitor());
+  for (bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "quit requested" : "window closed");
+    frmScript w;
+    w.show();
+    w.txtPauseTime()->setText(L("0"));
+    w.setScriptText(scriptOf({"CMD F005", "DISPLAY COMMENT \"ran\""}));
+    sim.clearRecord();
+    dialogs.calls.clear();
+    slowReply("I000", 300);
+    if (!quit) dialogs.messageAnswers.push_back(MsgResult::No); // closed without saving
+    bool kept = false;
+    QTimer::singleShot(80, &w, [&] {
+      w.button("cmdStart")->click();
+      kept = w.runPending();
+      if (quit) MarkQuitFromSignal();
+      else w.close();
+    });
+    monitor->PollStatus();
+    ASSERT_TRUE(kept);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    resetQuitRequest();
+    EXPECT_FALSE(w.engine().running());
+    EXPECT_FALSE(w.runPending());
+    EXPECT_TRUE(w.engine().ScreenLogText.isEmpty());
+    EXPECT_TRUE(commands().filter(L("F005")).isEmpty()) << qPrintable(commands().join(L(" ")));
+    EXPECT_EQ(dialogs.messages(),
+              quit ? QStringList{} : QStringList{L("Do you want to save your changes first?")});
+    w.hide();
+  }
 }
 
 // The engine itself never starts a run inside another exchange's wait, and a statement whose
