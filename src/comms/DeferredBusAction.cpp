@@ -39,7 +39,7 @@ void DeferredBusAction::tick() {
   }
   // The exchange's caller may follow it with a box (its failure): the action waits for the
   // answer rather than starting behind it.
-  if (ExchangeWaiting() || QApplication::activeModalWidget()) return;
+  if (ExchangeWaiting() || QApplication::activeModalWidget() || (m_hold && m_hold())) return;
   m_timer.stop();
   std::function<void()> action = std::move(m_action);
   m_action = nullptr;

@@ -24,6 +24,10 @@ public:
   // started does nothing, as it would on a disabled control). The program's end drops it.
   bool deferWhileExchangeWaits(std::function<void()> action);
   bool pending() const { return bool(m_action); }
+  // A further condition that holds a kept action back while it is true: the owner's own bus
+  // operation started meanwhile (another kept action, or a press that came first), which its
+  // action must follow rather than run inside.
+  void holdWhile(std::function<bool()> busy) { m_hold = std::move(busy); }
   // Drops a kept action (the window is closing).
   void cancel();
 
@@ -31,6 +35,7 @@ private:
   void tick();
   QTimer m_timer;
   std::function<void()> m_action;
+  std::function<bool()> m_hold;
 };
 
 } // namespace zerl

@@ -95,6 +95,10 @@ Form1::Form1(QWidget *parent) : QWidget(parent) {
   buildMenus();
   resize(twipsToPx(kMainMinInnerWidth), twipsToPx(5695));
   m_endProcess = [] { QCoreApplication::exit(0); };
+  // What was kept while another window's exchange waited follows a bus operation of this
+  // window that started meanwhile (a user button's send), rather than running inside it.
+  for (DeferredBusAction *kept : {&m_deferredAction, &m_deferredDevice})
+    kept->holdWhile([this] { return BusOperationRunning(); });
   appState().MainForm = this;
   linkHost().setEchoBoxes(this);
 }
@@ -399,6 +403,11 @@ void Form1::FillDeviceList() {
 
 void Form1::onDeviceSelected(int row) {
   if (row < 0 || row >= kDeviceCount) return;
+  if (m_deferredDevice.deferWhileExchangeWaits([this] {
+        const int shown = m_cbDevice->currentIndex();
+        if (shown >= 0) onDeviceSelected(shown);
+      }))
+    return;
   linkCloseDevice(CurrentDevice());
   CurrentDevice() = qint16(row);
   linkApplyDeviceSettings(CurrentDevice());

@@ -164,6 +164,10 @@ private:
   bool m_filling = false;
   int m_busyDepth = 0;
   DeferredBusAction m_deferredAction;
+  // A device chosen in the list while another exchange waits for its reply: the list shows it
+  // at once; the device in use changes (closing its link) once that exchange has ended, to the
+  // row the list shows then.
+  DeferredBusAction m_deferredDevice;
   quint32 m_txColor = 0xFFFFFF;
   std::function<void()> m_endProcess;
   std::function<void()> m_setupUserButtons;

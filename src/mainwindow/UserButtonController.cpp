@@ -39,6 +39,7 @@ UserButtonController::UserButtonController(QWidget *mainWindow, const Controls &
     : QObject(mainWindow), m_main(mainWindow), m_controls(controls), m_hooks(std::move(hooks)),
       m_ownLink(link ? nullptr : std::make_unique<RealUserButtonLink>()),
       m_sender(*this, link ? *link : *m_ownLink) {
+  m_deferredPress.holdWhile([this] { return m_sender.sending() || busOperationRunning(); });
   for (int i = 0; i < 4; ++i)
     if (QPushButton *b = m_controls.btnUser[size_t(i)]) {
       b->installEventFilter(this);

@@ -413,3 +413,32 @@ TEST_F(ReadSetInstrument, AnActionDeliveredInsideAnotherExchangesWaitRunsOnceItH
     expectIdle();
   }
 }
+
+// Another device chosen in the list while another exchange waits for its reply (the status
+// monitor's poll beside the main window): the choice is shown at once, but the device in use is
+// changed, and its link closed, only once that exchange has ended, so the exchange gets its own
+// reply instead of losing its link halfway.
+TEST_F(ReadSetInstrument, ADeviceChosenInsideAnotherExchangesWaitTakesEffectOnceItHasEnded) {
+  sim.clearRecord();
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "D000", -1, 250));
+  bool deliveredInside = false;
+  qint16 deviceInside = -1;
+  QTimer::singleShot(60, form.get(), [&] {
+    deliveredInside = commsState().ExchangeActive;
+    form->cbDevice()->setCurrentIndex(1);
+    form->cbDevice()->setCurrentIndex(2); // a second choice before the first took effect
+    deviceInside = CurrentDevice();
+  });
+  commsState().CommandText = QStringLiteral("D000\x05");
+  const qint32 result = ZerlTransact(0);
+  ASSERT_TRUE(deliveredInside);
+  EXPECT_EQ(deviceInside, 0);
+  EXPECT_EQ(result, CommsOk);
+  EXPECT_EQ(commsState().ReplyText, QStringLiteral("a123b45"));
+  EXPECT_EQ(sim.frames().size(), 1) << "the exchange lost its link and tried again";
+  EXPECT_TRUE(pumpUntil([] { return CurrentDevice() == 2; }, 5000));
+  EXPECT_EQ(form->cbDevice()->currentIndex(), 2);
+  EXPECT_EQ(setting("CurrentDevice"), QStringLiteral("2"));
+  EXPECT_TRUE(dialogs.calls.isEmpty()) << dialogs.messages().join(" | ").toStdString();
+  expectIdle();
+}

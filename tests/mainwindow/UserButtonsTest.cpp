@@ -811,3 +811,41 @@ TEST_F(MainWindowButtonsTest, APressDeliveredInsideAnotherExchangesWaitSendsOnce
   }
 }
 #endif
+
+#ifdef ZERL_HAVE_SIM
+#include "comms/Identification.h"
+
+// A press and another of the main window's actions both delivered inside one wait of another
+// window's exchange: the button's repeat goes first, and the action (Instrument information)
+// runs once the repeat has ended, not between its sends, where the busy window turned it away
+// without a word.
+TEST_F(MainWindowButtonsTest, TwoActionsKeptInOneWaitRunOneAfterTheOther) {
+  resetInstrumentState();
+  instrumentState().ZerlIniPath = QStringLiteral(ZERL_BUILD_DIR "/zerl.ini");
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  appState().UserButtons[2].RepeatTime[1] = 0.2f;
+  sim.setStoreEntry(7, "D000", "a123b45");
+  sim.clearRecord();
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "D000", -1, 250));
+  MyButton *status = f.btnUser(2);
+  QTimer::singleShot(60, &f, [&] {
+    click(status, Qt::LeftButton);
+    f.cmdInstrument_Click();
+  });
+  commsState().CommandText = QStringLiteral("D000\x05");
+  EXPECT_EQ(ZerlTransact(0), CommsOk);
+  QTimer::singleShot(700, &f, [&] { f.button("cmdEndRepeat")->click(); });
+  ASSERT_TRUE(pumpUntil([&] { return !dialogs.calls.isEmpty() && !f.BusOperationRunning(); }, 5000))
+      << "the kept Instrument information never ran";
+  QStringList commands;
+  for (const auto &frame : sim.frames()) commands << QString::fromLatin1(frame.command);
+  const qsizetype firstInfo = commands.indexOf(QStringLiteral("I000\x05"));
+  ASSERT_GE(firstInfo, 3) << commands.join(' ').toStdString();
+  EXPECT_EQ(commands.mid(0, firstInfo),
+            QStringList{"D000\x05"} + QStringList(firstInfo - 1, QStringLiteral("M000\x05")));
+  EXPECT_EQ(commands.lastIndexOf(QStringLiteral("M000\x05")), firstInfo - 1);
+  EXPECT_TRUE(dialogs.messages().value(0).startsWith("ZT640")) << dialogs.messages().join(" | ").toStdString();
+  resetInstrumentState();
+}
+#endif
