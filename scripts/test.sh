@@ -27,12 +27,12 @@ if [ "${ZERL_SKIP_TSAN:-0}" != 1 ]; then
   echo "== ThreadSanitizer build =="
   # Only the two test programs where the simulator serves on its own thread beside the test
   # (and what they link). Any race report fails its test: ThreadSanitizer's exit code 66.
-  # Left out here: the tests that start the real program while the simulator thread runs. Qt
-  # starts a child with vfork semantics, so the child's calls into the C library land in this
-  # process's ThreadSanitizer state, which then reports false races (or stops the process); they
-  # run in the two builds above.
+  # Left out here: QuitProcess.EveryLongLoopEndsAtOnceAndCleanly, whose limits on how soon the
+  # real program ends (2 s) are checks of speed that a ThreadSanitizer build, 5-15 times slower,
+  # cannot meet; it runs the program and the simulator as processes of their own, so no thread
+  # of the test program is involved. It runs in the two builds above.
   TSAN_OPTIONS="suppressions=$PWD/tests/tsan-suppressions.txt halt_on_error=0 exitcode=66" \
-  ZERL_CTEST_ARGS="-E ^(QuitProcess|ScriptExpressionRun)\\." \
+  ZERL_CTEST_ARGS="-E ^QuitProcess\\.EveryLongLoopEndsAtOnceAndCleanly$" \
     run_suite build/tsan -DZERL_TSAN=ON -DZERL_BUILD_BENCH=OFF "-DZERL_TEST_DIRS=integration;sim"
 fi
 

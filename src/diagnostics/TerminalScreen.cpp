@@ -68,9 +68,13 @@ void TerminalScreen::scrollIfAtBottom() {
   // blank.
   const int h = m_image.height(), lh = qMin(m_lineHeight, h);
   if (lh > 0 && !m_image.isNull()) {
+    // Row by row: a row and the one it comes from never overlap, and each is read before it
+    // is written over (a plain copy is quicker than memmove's overlap handling, which in the
+    // sanitizer build goes a byte at a time).
     const qsizetype row = m_image.bytesPerLine();
     uchar *bits = m_image.bits();
-    std::memmove(bits, bits + qsizetype(lh) * row, qsizetype(h - lh) * row);
+    for (int y = 0; y + lh < h; ++y)
+      std::memcpy(bits + qsizetype(y) * row, bits + qsizetype(y + lh) * row, size_t(row));
     QPainter p(&m_image);
     p.fillRect(QRect(0, h - lh, m_image.width(), lh), kBack);
   }

@@ -147,6 +147,24 @@ public:
     }
     return out;
   }
+  // Writes `lines` and reads every line up to the "OK" after the first line that starts with
+  // `last` (or until 20 s have gone).
+  QStringList through(const QString &lines, const QString &last) {
+    m_p.write(lines.toLocal8Bit());
+    m_p.waitForBytesWritten(5000);
+    QStringList out;
+    bool seen = false;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+      const auto l = m_out.next(int(20000 - t.elapsed()));
+      if (!l) break;
+      out << *l;
+      if (l->startsWith(last)) seen = true;
+      else if (seen && *l == QLatin1String("OK")) break;
+    }
+    return out;
+  }
   // Only writes: for a flood, whose answers are left unread.
   void send(const QByteArray &lines) {
     m_p.write(lines);
@@ -158,9 +176,14 @@ public:
       if (l.startsWith(QLatin1String(key) + QLatin1Char(' '))) return l.mid(int(qstrlen(key)) + 1).toLongLong();
     return -1;
   }
+  // The status block. It ends in "FAULTS n" and "OK", so it is told from the plain "OK"s that
+  // answer a flood's sends, however many of those are still on their way.
+  QStringList status() { return through(QStringLiteral("status\n"), QStringLiteral("FAULTS ")); }
+  // The times of the frames recorded so far. The list is asked for just before a status block,
+  // so every FRAME line read up to that block's end belongs to it, even under a flood.
   QList<qint64> frameTimes() {
     QList<qint64> times;
-    for (const QString &l : command(QStringLiteral("frames")))
+    for (const QString &l : through(QStringLiteral("frames\nstatus\n"), QStringLiteral("FAULTS ")))
       if (l.startsWith(QLatin1String("FRAME "))) times << l.section(QLatin1Char(' '), 1, 1).toLongLong();
     return times;
   }
@@ -351,18 +374,7 @@ TEST(QuitProcess, EveryLongLoopEndsAtOnceAndCleanly) {
     }
     // Everything the simulator records from here on came after the request.
     if (c.flood) sim.skipAnswers();
-    // Under a flood, answers to the flood's own sends can still be on their way and be read as
-    // the status block: ask again until the block is the status.
-    auto status = [&] {
-      QStringList st;
-      for (int i = 0; i < 20; ++i) {
-        st = sim.command("status");
-        if (sim.value(st, "ACCEPTED") >= 0) break;
-        if (c.flood) sim.skipAnswers();
-      }
-      return st;
-    };
-    const QStringList atRequest = status();
+    const QStringList atRequest = sim.status();
     const qint64 requestTime = sim.value(atRequest, "TIME");
     const qint64 acceptedAtRequest = sim.value(atRequest, "ACCEPTED");
 
@@ -371,6 +383,7 @@ TEST(QuitProcess, EveryLongLoopEndsAtOnceAndCleanly) {
       program.waitForFinished(c.flood ? 5 : 50);
     }
     ASSERT_EQ(program.state(), QProcess::NotRunning) << "still running 10 s after the request";
+    ASSERT_GE(requestTime, 0) << "the simulator's status at the request was never read";
     const qint64 tookMs = exitWatch.endedAfterMs(sinceRequest.elapsed());
     std::cout << c.name << ": ended " << tookMs << " ms after the request (seen by the test after "
               << sinceRequest.elapsed() << " ms)\n";
@@ -384,7 +397,7 @@ TEST(QuitProcess, EveryLongLoopEndsAtOnceAndCleanly) {
     if (c.flood) sim.skipAnswers();
     QThread::msleep(300);
     for (qint64 t : sim.frameTimes()) EXPECT_LE(t, requestTime) << "a frame arrived after the request";
-    EXPECT_EQ(sim.value(status(), "ACCEPTED"), acceptedAtRequest);
+    EXPECT_EQ(sim.value(sim.status(), "ACCEPTED"), acceptedAtRequest);
 
     // No box after the request.
     LineReader out(program);
