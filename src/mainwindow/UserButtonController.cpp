@@ -82,7 +82,8 @@ void UserButtonController::openDialog(int n) {
 void UserButtonController::pressSend(int n) {
   // A press that came in just before the controls were disabled: refused without touching the
   // button in use or the reply line.
-  if (m_sender.sending() || busOperationRunning() || commsState().ExchangeActive) return;
+  if (m_sender.sending() || busOperationRunning()) return;
+  if (m_deferredPress.deferWhileExchangeWaits([this, n] { pressSend(n); })) return;
   appState().UserButtonIndex = qint16(n);
   if (IEchoBoxes *echo = linkHost().echoBoxes()) echo->setTxtRx(QString());
   QPointer<UserButtonController> self(this);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "comms/DeferredBusAction.h"
 #include "mainwindow/UserButtons.h"
 #include "mainwindow/frmSetButtons.h"
 
@@ -82,6 +83,9 @@ private:
   Hooks m_hooks;
   std::unique_ptr<UserButtonLink> m_ownLink;
   UserButtonSender m_sender;
+  // A press delivered while another window's exchange waits for its reply (the status
+  // monitor's poll): sent once that exchange has ended.
+  DeferredBusAction m_deferredPress;
   QPointer<frmSetButtons> m_dialog;
 };
 

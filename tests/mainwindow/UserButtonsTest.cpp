@@ -756,3 +756,58 @@ TEST_F(MainWindowButtonsTest, ARepeatHoldsOffTheOtherBusOperationsAndFollowsTheD
   EXPECT_LE(frames.back().timeMs - frames.front().timeMs, 1250);
 }
 #endif
+
+#ifdef ZERL_HAVE_SIM
+#include "comms/ZerlRoutines.h"
+#include "platform/QuitRequest.h"
+
+#include <QElapsedTimer>
+
+// A press delivered while another window's exchange waits for its reply (the status monitor's
+// poll of a slow instrument: the buttons are used beside it and hand it the focus back). It
+// was turned away without a word, so a click at the bench now and then did nothing at all.
+// Nothing of it goes out inside that wait; it sends once the wait has ended, and a quit
+// requested meanwhile drops it.
+TEST_F(MainWindowButtonsTest, APressDeliveredInsideAnotherExchangesWaitSendsOnceItHasEnded) {
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  sim.setStoreEntry(7, "D000", "a123b45");
+  MyButton *status = f.btnUser(2);
+  for (bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "quit requested inside the wait" : "plain");
+    sim.clearRecord();
+    sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "D000", -1, 250));
+    bool deliveredInside = false;
+    qsizetype framesInside = -1;
+    QTimer::singleShot(60, &f, [&] {
+      deliveredInside = commsState().ExchangeActive;
+      click(status, Qt::LeftButton);
+      click(f.btnUser(1), Qt::LeftButton); // a second press before the first has started
+      framesInside = sim.frames().size();
+      if (quit) MarkQuitFromSignal();
+    });
+    commsState().CommandText = QStringLiteral("D000\x05");
+    const qint32 result = ZerlTransact(0);
+    ASSERT_TRUE(deliveredInside);
+    EXPECT_EQ(framesInside, 1);
+    if (quit) {
+      QElapsedTimer t;
+      t.start();
+      while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      resetQuitRequest();
+      EXPECT_EQ(sim.frames().size(), 1);
+      break;
+    }
+    EXPECT_EQ(result, CommsOk);
+    EXPECT_EQ(commsState().ReplyText, QStringLiteral("a123b45"));
+    ASSERT_TRUE(pumpUntil([&] {
+      return sim.frames().size() == 2 && status->isEnabled() && !f.userButtons()->sender().sending();
+    }, 5000));
+    EXPECT_EQ(sim.frames()[1].command, QByteArray("M000\x05"));
+    EXPECT_TRUE(f.txtRx()->text().startsWith(QStringLiteral("a1b2<ETX>")));
+    pumpFor(100);
+    EXPECT_EQ(sim.frames().size(), 2);
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+  }
+}
+#endif
