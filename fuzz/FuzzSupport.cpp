@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
 
@@ -73,6 +75,10 @@ void init() {
   if (p.app) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(quietHandler);
+  // The machine's own zone, named: with TZ unset the C library looks at /etc/localtime again on
+  // every local-time conversion (every time stamp a script or a log run writes).
+  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 1);
+  tzset();
   // Files other code writes itself (the raw comms log) go to a tmpfs where there is one.
   QByteArray tmpl = QDir(QStringLiteral("/dev/shm")).exists() ? "/dev/shm/zerl-fuzz-XXXXXX"
                                                                 : "/tmp/zerl-fuzz-XXXXXX";

@@ -60,6 +60,21 @@ qint16 CountCommaFields(const QString &text) {
   return ToInt16(double(text.count(QLatin1Char(',')) + 1));
 }
 
+namespace {
+
+// The characters of c[start, end), the quotes only when asked for; null when none are left.
+QString csvFieldText(const QChar *c, qsizetype start, qsizetype end, bool keepQuotes) {
+  QString out;
+  if (end == start) return out;
+  out.reserve(end - start);
+  for (qsizetype k = start; k < end; ++k)
+    if (keepQuotes || c[k] != kQuote) out += c[k];
+  if (out.isEmpty()) return QString(); // only quotes: nothing, as ever
+  return out;
+}
+
+} // namespace
+
 QString GetCsvField(const QString &text, int fieldNumber, bool keepQuotes) {
   // The field runs from after the (fieldNumber - 1)th comma outside quotes to the next one; its
   // characters are kept, the quotes only when asked for.
@@ -78,13 +93,29 @@ QString GetCsvField(const QString &text, int fieldNumber, bool keepQuotes) {
     if (c[i] == kQuote) quoted = !quoted;
     else if (c[i] == QLatin1Char(',') && !quoted) break;
   }
-  QString out;
-  if (i == start) return out;
-  out.reserve(i - start);
-  for (qsizetype k = start; k < i; ++k)
-    if (keepQuotes || c[k] != kQuote) out += c[k];
-  if (out.isEmpty()) return QString(); // only quotes: nothing, as ever
-  return out;
+  return csvFieldText(c, start, i, keepQuotes);
+}
+
+void GetCsvFields(const QString &text, QString *fields, int count, bool keepQuotes) {
+  const QChar *c = text.constData();
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  bool quoted = false;
+  bool ended = false; // no comma left: the fields after it are missing
+  for (int f = 0; f < count; ++f) {
+    if (ended) {
+      fields[f] = QString();
+      continue;
+    }
+    const qsizetype start = i;
+    for (; i < n; ++i) {
+      if (c[i] == kQuote) quoted = !quoted;
+      else if (c[i] == QLatin1Char(',') && !quoted) break;
+    }
+    fields[f] = csvFieldText(c, start, i, keepQuotes);
+    if (i < n) ++i; // past the comma
+    else ended = true;
+  }
 }
 
 QString LookupOrderedListLabel(const QString &list, qint16 value) {

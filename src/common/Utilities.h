@@ -9,6 +9,8 @@ namespace zerl {
 QString GetTaggedValue(const QString &text, QChar tag, int start = 1); // start is 1-based
 qint16 CountCommaFields(const QString &text);
 QString GetCsvField(const QString &text, int fieldNumber, bool keepQuotes);
+// Fields 1 to count at once, each as GetCsvField gives it.
+void GetCsvFields(const QString &text, QString *fields, int count, bool keepQuotes);
 QString LookupOrderedListLabel(const QString &list, qint16 value);
 bool IsLetterOrSymbol(const QString &text);
 void LoadCsvSeparators();

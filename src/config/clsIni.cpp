@@ -131,7 +131,7 @@ int clsIni::iniFindKey(const IniKey &key, int firstLine) const {
     } else {
       // Prefix match, with case: Data1 finds a Data10= line standing before it.
       const QString &name = std::get<QString>(key);
-      if (line.contains(QLatin1Char('=')) && line.startsWith(name, Qt::CaseSensitive)) return i;
+      if (line.startsWith(name, Qt::CaseSensitive) && line.contains(QLatin1Char('='))) return i;
     }
   }
   return -1;

@@ -161,8 +161,7 @@ const QList<TemplateDefinition> &SectionDefinitions(const QString &section) {
       TemplateDefinition d{k <= 32767 ? nameOf(keyLines.at(k - 1)) : QString(),
                            wrapped >= 1 ? valueOf(keyLines.at(wrapped - 1)) : QString(),
                            {}};
-      for (int f = 0; f < TemplateDefinition::kKeptFields; ++f)
-        d.Fields[f] = GetCsvField(d.Definition, f + 1, false);
+      GetCsvFields(d.Definition, d.Fields.data(), TemplateDefinition::kKeptFields, false);
       if (d.Name.size() == 1 && d.Name[0].unicode() < 128) r.KeyTags[d.Name[0].unicode()] = true;
       r.SortedNames << d.Name;
       r.Definitions.append(d);

@@ -396,7 +396,12 @@ TEST(QuitProcess, EveryLongLoopEndsAtOnceAndCleanly) {
     // Nothing reached the instrument after the request, not even a new connection.
     if (c.flood) sim.skipAnswers();
     QThread::msleep(300);
-    for (qint64 t : sim.frameTimes()) EXPECT_LE(t, requestTime) << "a frame arrived after the request";
+    // The frames the loop was seen to send before the request are in the list: an empty or cut
+    // list (a status block never read to its end) would let any late frame pass unseen.
+    const QList<qint64> frames = sim.frameTimes();
+    EXPECT_GE(frames.size(), c.framesBeforeEnd) << "the simulator's frame list was not read whole";
+    for (qint64 t : frames) EXPECT_LE(t, requestTime) << "a frame arrived after the request";
+    ASSERT_GE(acceptedAtRequest, 0) << "the simulator's connection count at the request was never read";
     EXPECT_EQ(sim.value(sim.status(), "ACCEPTED"), acceptedAtRequest);
 
     // No box after the request.
