@@ -30,6 +30,9 @@ template <typename W> W *place(W *w, QWidget *parent, const char *name, int l, i
 frm64xLog::frm64xLog(QWidget *parent) : QWidget(parent, Qt::Window) {
   SetHelpContext(this, kHelpContext);
   setObjectName(QStringLiteral("frm64xLog"));
+  // What was kept follows a download started meanwhile rather than running between its records.
+  for (DeferredBusAction *kept : {&m_deferred, &m_deferredDevice})
+    kept->holdWhile([this] { return m_download.downloading(); });
   setAttribute(Qt::WA_DeleteOnClose, false); // the main window releases it after its wait
   setWindowTitle(QStringLiteral("Remote Data Logger v") + GetVersionString());
   setFixedSize(twipsToPx(6240), twipsToPx(1500));
@@ -87,6 +90,12 @@ void frm64xLog::selectCurrentDevice() {
 
 void frm64xLog::cbDevice_Click(int index) {
   if (index < 0 || index >= kDeviceCount || m_download.downloading()) return;
+  // Chosen while another exchange waits for its reply: its link is not closed under it; the
+  // row the list shows then is taken once that exchange has ended.
+  if (m_deferredDevice.deferWhileExchangeWaits([this] {
+        if (isVisible()) cbDevice_Click(m_cbDevice->currentIndex());
+      }))
+    return;
   CloseDevice(CurrentDevice());
   CurrentDevice() = qint16(index);
   ApplyDeviceSettings(qint16(index));
@@ -150,6 +159,7 @@ void frm64xLog::unload() {
   if (m_unloaded) return;
   m_unloaded = true;
   m_deferred.cancel();
+  m_deferredDevice.cancel();
   if (IMainForm *main = appState().MainForm)
     if (QWidget *w = main->widget()) w->move(pos());
   appState().ChildFormOpen = false;

@@ -57,6 +57,7 @@ private:
   // Info, Download or Erase delivered while another exchange waits for its reply: run once that
   // exchange has ended.
   DeferredBusAction m_deferred;
+  DeferredBusAction m_deferredDevice; // a device chosen meanwhile
   bool deferred(void (frm64xLog::*handler)());
   bool m_unloaded = false;
   bool m_filling = false;

@@ -346,3 +346,29 @@ TEST_F(RecordDownloadSim, InfoDeliveredInsideAnotherExchangesWaitAsksOnceItHasEn
   EXPECT_TRUE(dialogs.messages()[0].endsWith("% full\r\nand contains 3 records.")) << dialogs.messages()[0].toStdString();
   w.hide();
 }
+
+// Another device chosen in the window's list while another exchange waits for its reply: the
+// device in use, and its link, change once that exchange has ended, so the exchange keeps its
+// link and gets its answer at the first try.
+TEST_F(RecordDownloadSim, ADeviceChosenInsideAnotherExchangesWaitTakesEffectOnceItHasEnded) {
+  frm64xLog w;
+  w.show();
+  commsState().CommsTimeoutMs = 500;
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "I000", -1, 250));
+  sim.clearRecord();
+  bool deliveredInside = false;
+  qint16 deviceInside = -1;
+  QTimer::singleShot(60, &w, [&] {
+    deliveredInside = commsState().ExchangeActive;
+    w.cbDevice()->setCurrentIndex(5);
+    deviceInside = CurrentDevice();
+  });
+  commsState().CommandText = QStringLiteral("I000\x05");
+  EXPECT_EQ(ZerlTransact(2), CommsOk);
+  ASSERT_TRUE(deliveredInside);
+  EXPECT_EQ(deviceInside, 2);
+  EXPECT_EQ(commands(), QStringList{QStringLiteral("I000")}) << "the exchange lost its link and tried again";
+  EXPECT_TRUE(pumpUntil([] { return CurrentDevice() == 5; }, 5000));
+  EXPECT_TRUE(dialogs.calls.isEmpty()) << dialogs.messages().join(" | ").toStdString();
+  w.hide();
+}
