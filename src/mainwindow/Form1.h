@@ -154,6 +154,9 @@ private:
   // exchange waits for its reply (the status monitor's poll beside this window): true when it
   // was kept to run once that exchange has ended; the handler returns then.
   bool deferred(std::function<void()> action) {
+    // The exchange is this window's own operation's (its controls are disabled): a handler
+    // reached anyway is turned away, as the disabled control would turn the click away.
+    if (ExchangeWaiting() && BusOperationRunning()) return true;
     return m_deferredAction.deferWhileExchangeWaits(std::move(action));
   }
 

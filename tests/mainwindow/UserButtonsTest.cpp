@@ -849,3 +849,37 @@ TEST_F(MainWindowButtonsTest, TwoActionsKeptInOneWaitRunOneAfterTheOther) {
   resetInstrumentState();
 }
 #endif
+
+#ifdef ZERL_HAVE_SIM
+// An action reached while the main window's own send waits for its reply (its controls are
+// disabled then; a call from code, as the test control or a queued click makes) is turned away
+// as the disabled control would, not kept to run after the repeat.
+TEST_F(MainWindowButtonsTest, AnActionReachedInsideTheWindowsOwnSendIsTurnedAway) {
+  resetInstrumentState();
+  instrumentState().ZerlIniPath = QStringLiteral(ZERL_BUILD_DIR "/zerl.ini");
+  Form1 &f = makeForm();
+  ASSERT_TRUE(f.Form_Load(QStringList{}));
+  appState().UserButtons[2].RepeatTime[1] = 0.2f;
+  sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 0, "M000", -1, 100));
+  sim.clearRecord();
+  bool reached = false;
+  QTimer probe;
+  probe.setInterval(5);
+  QObject::connect(&probe, &QTimer::timeout, &f, [&] {
+    if (reached || !commsState().ExchangeActive || !f.BusOperationRunning()) return;
+    reached = true;
+    f.cmdInstrument_Click();
+  });
+  probe.start();
+  QTimer::singleShot(700, &f, [&] { f.button("cmdEndRepeat")->click(); });
+  click(f.btnUser(2), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return !f.BusOperationRunning() && !f.userButtons()->sender().sending(); }, 5000));
+  probe.stop();
+  pumpFor(300);
+  ASSERT_TRUE(reached);
+  for (const auto &frame : sim.frames()) EXPECT_EQ(frame.command, QByteArray("M000\x05"));
+  EXPECT_TRUE(dialogs.calls.isEmpty()) << dialogs.messages().join(" | ").toStdString();
+  sim.clearFaults();
+  resetInstrumentState();
+}
+#endif
