@@ -9,6 +9,7 @@
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/SignalHandOver.h"
 #include "mainwindow/TestControl.h"
+#include "platform/PaintPoolUnchecked.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ int main(int argc, char **argv) {
   zerl::SignalHandOver::holdUntilInstalled();
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Zerl Utility"));
+  zerl::StartPaintPoolUnchecked();
   // The program ends through the main window's shut-down only.
   app.setQuitOnLastWindowClosed(false);
 

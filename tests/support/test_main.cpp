@@ -2,13 +2,10 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/PaintPoolUnchecked.h"
 #include "platform/QuitRequest.h"
 
 #ifdef ZERL_TSAN
-#include <QThreadPool>
-#include <condition_variable>
-#include <mutex>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -17,9 +14,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern "C" void __tsan_ignore_thread_begin();
-extern "C" void __tsan_ignore_thread_end();
 #endif
 
 #ifdef ZERL_TSAN
@@ -66,42 +60,6 @@ class ForgetQuitRequest : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo &) override { zerl::resetQuitRequest(); }
 };
 
-#ifdef ZERL_TSAN
-// Qt's raster paint engine splits long fills over the global thread pool and orders the parts
-// with Qt's own locks, which ThreadSanitizer cannot see (Qt is not built with it): what Qt
-// allocates for a part on the painting thread and frees on a pool thread looked like a race.
-// Only Qt's code runs on that pool, so its threads are all started here, before anything is
-// painted, and kept for the whole run, each told first to let ThreadSanitizer ignore its
-// memory accesses. Nothing else is ignored: every other thread is checked in full.
-struct UncheckedThread {
-  UncheckedThread() { __tsan_ignore_thread_begin(); }
-  // At the thread's exit, after Qt's own end of it: a thread must not end ignored.
-  ~UncheckedThread() { __tsan_ignore_thread_end(); }
-};
-
-void StartQtPoolThreadsUnchecked() {
-  constexpr int kThreads = 2;
-  QThreadPool *pool = QThreadPool::globalInstance();
-  pool->setExpiryTimeout(-1);
-  pool->setMaxThreadCount(kThreads);
-  std::mutex mu;
-  std::condition_variable cv;
-  int started = 0, ended = 0;
-  for (int i = 0; i < kThreads; ++i)
-    pool->start([&] {
-      thread_local UncheckedThread unchecked;
-      std::unique_lock<std::mutex> lock(mu);
-      ++started;
-      cv.notify_all();
-      // Held until every thread has one, so that the pool starts a thread for each.
-      cv.wait(lock, [&] { return started == kThreads; });
-      ++ended;
-      cv.notify_all();
-    });
-  std::unique_lock<std::mutex> lock(mu);
-  cv.wait(lock, [&] { return ended == kThreads; });
-}
-#endif
 } // namespace
 
 int main(int argc, char **argv) {
@@ -111,9 +69,7 @@ int main(int argc, char **argv) {
   qputenv("ZERL_PATTERNIST_CHOOSE", "cancel");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
-#ifdef ZERL_TSAN
-  StartQtPoolThreadsUnchecked();
-#endif
+  zerl::StartPaintPoolUnchecked();
   ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetQuitRequest);
   return RUN_ALL_TESTS();
 }
