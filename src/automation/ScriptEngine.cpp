@@ -96,7 +96,7 @@ void ScriptEngine::RunScript() {
   }
   StopRequested = SkipNextLine = ScriptError = false;
   GotoPending = GosubPending = ReturnPending = OnNakArmed = false;
-  RawSent = false;
+  releaseLine();
   GosubDepth = 0;
   ErrorLine.clear();
   ScriptRunning = true;
@@ -184,7 +184,13 @@ void ScriptEngine::runLoop() {
   }
 }
 
+void ScriptEngine::releaseLine() {
+  RawSent = false;
+  cs().LineHeld = false;
+}
+
 void ScriptEngine::endRun() {
+  releaseLine();
   if (ScriptError) MsgBox(QStringLiteral("Script Error: ") + ErrorLine, MsgButtons::Ok, MsgIcon::Exclamation);
   else emit selectRequested(0, 0);
   EndScreenLine();
@@ -287,7 +293,7 @@ void ScriptEngine::ExecuteScriptLine(const QString &rawLine) {
   const bool receives = keyword == QLatin1String("RECEIVE") ||
                         ((keyword == QLatin1String("LOG") || keyword == QLatin1String("DISPLAY")) &&
                          word(2).toUpper() == QLatin1String("RECEIVE"));
-  if (!receives && keyword != QLatin1String("SEND")) RawSent = false;
+  if (!receives && keyword != QLatin1String("SEND")) releaseLine();
   dispatch(keyword);
 
   if (!m_queued.isEmpty()) exchange(m_queued);

@@ -166,6 +166,8 @@ private:
 
   void runLoop();
   void endRun();
+  // Ends a raw SEND's hold on the line (the statement after it is no RECEIVE, or the run ends).
+  void releaseLine();
   // One exchange of a command in display notation with the current device; true when it was
   // answered. A refused exchange (another one waits for its reply) is this statement's failure
   // and leaves every cell of the running exchange as it is.

@@ -15,6 +15,15 @@ namespace zerl {
 namespace {
 CommsState &cs() { return commsState(); }
 double num(const QString &text) { return ReadLeadingNumber(text); }
+
+// The line is the script's while a receive waits: a poll or button of another window due
+// meanwhile waits for its end rather than sending on the line and clearing the receiver.
+struct LineHold {
+  LineHold() { cs().LineHeld = true; }
+  ~LineHold() { cs().LineHeld = false; }
+  LineHold(const LineHold &) = delete;
+  LineHold &operator=(const LineHold &) = delete;
+};
 } // namespace
 
 void ScriptEngine::EvaluateIf() {
@@ -171,6 +180,7 @@ bool ScriptEngine::waitReceive() {
     return false;
   }
   FlushReceive();
+  const LineHold hold;
   c.RxRawMode = true;
   QTimer &timer = linkHost().CommsTimer();
   const qint32 timeoutMs = GetTimeoutArgument();
@@ -225,6 +235,7 @@ void ScriptEngine::ReceiveLine() {
     c.RxComplete = false;
     c.CommsError = CommsOk;
   }
+  const LineHold hold;
   QTimer &timer = linkHost().CommsTimer();
   if (!c.RxComplete && !timer.isActive()) {
     timer.setInterval(GetTimeoutArgument());

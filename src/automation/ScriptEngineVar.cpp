@@ -163,7 +163,9 @@ void ScriptEngine::ExecuteSend() {
     ScriptError = true;
     return;
   }
+  // Its reply is the RECEIVE's that follows: no other window's exchange meanwhile.
   RawSent = true;
+  cs().LineHeld = true;
 }
 
 } // namespace zerl

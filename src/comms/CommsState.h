@@ -54,6 +54,9 @@ struct CommsState {
   // An exchange is running: a second one started from an event handler inside its wait is
   // refused rather than mixed into it on the wire.
   bool ExchangeActive = false;
+  // A script's raw SEND waits for the RECEIVE that follows it, or a RECEIVE waits for its
+  // bytes: the line is the script's until then, and no exchange is started on it.
+  bool LineHeld = false;
   // The pause before an error box, with events held back (tests shorten it).
   qint32 ShowErrorPauseMs = 500;
 

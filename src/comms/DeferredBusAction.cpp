@@ -11,7 +11,7 @@ namespace {
 constexpr int kRecheckMs = 10;
 } // namespace
 
-bool ExchangeWaiting() { return commsState().ExchangeActive; }
+bool ExchangeWaiting() { return commsState().ExchangeActive || commsState().LineHeld; }
 
 DeferredBusAction::DeferredBusAction(QObject *parent) : QObject(parent) {
   m_timer.setInterval(kRecheckMs);

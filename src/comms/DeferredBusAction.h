@@ -11,7 +11,8 @@
 
 namespace zerl {
 
-// An exchange is waiting for its reply: a bus action must not start now.
+// An exchange is waiting for its reply, or a script holds the line for the reply of its raw
+// SEND: a bus action must not start now.
 bool ExchangeWaiting();
 
 class DeferredBusAction : public QObject {

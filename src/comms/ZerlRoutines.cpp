@@ -296,8 +296,8 @@ void echoReceived() {
 
 qint32 ZerlTransact(qint16 &device) {
   CommsState &s = cs();
-  if (s.ExchangeActive) {
-    // Started from an event handler inside another exchange's wait: never mix two exchanges
+  if (s.ExchangeActive || s.LineHeld) {
+    // Started from an event handler inside another exchange's wait (or a script's receive): never mix two exchanges
     // on one line. The refusal is this caller's result only; the running exchange's reply,
     // result and frame stay its own.
     if (device == kCurrentDeviceArg) device = CurrentDevice();
@@ -642,7 +642,7 @@ QString NakDetailText() {
 
 QString ZerlQuery(const QString &text, qint16 &device, bool showError) {
   CommsState &s = cs();
-  if (s.ExchangeActive) {
+  if (s.ExchangeActive || s.LineHeld) {
     // Refused inside another exchange's wait: that exchange's cells and echo stay as they are.
     const qint32 result = ZerlTransact(device);
     if (showError) ShowCommsErrorFor(result, false, false);

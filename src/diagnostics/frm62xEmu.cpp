@@ -15,6 +15,7 @@
 #include "common/MainForm.h"
 #include "common/Utilities.h"
 #include "common/frmProgress.h"
+#include "comms/DeferredBusAction.h"
 #include "comms/FileTransfer.h"
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
@@ -247,7 +248,7 @@ void frm62xEmu::RecoverFromFlashLoader() {
 }
 
 void frm62xEmu::tmrComms_Timer() {
-  if (m_inTick || m_unloaded || commsState().ExchangeActive || QuitRequested()) return;
+  if (m_inTick || m_unloaded || ExchangeWaiting() || QuitRequested()) return;
   m_inTick = true;
   const QPointer<frm62xEmu> self(this);
   struct Leave {

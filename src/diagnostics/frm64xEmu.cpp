@@ -16,6 +16,7 @@
 #include "common/MainForm.h"
 #include "common/Utilities.h"
 #include "common/frmProgress.h"
+#include "comms/DeferredBusAction.h"
 #include "comms/FileTransfer.h"
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
@@ -308,7 +309,7 @@ void frm64xEmu::RecoverFromFlashLoader() {
 }
 
 void frm64xEmu::tmrComms_Timer() {
-  if (m_inTick || m_unloaded || commsState().ExchangeActive || QuitRequested()) return;
+  if (m_inTick || m_unloaded || ExchangeWaiting() || QuitRequested()) return;
   m_inTick = true;
   const QPointer<frm64xEmu> self(this);
   struct Leave {

@@ -11,6 +11,7 @@
 #include "common/MainForm.h"
 #include "common/frmProgress.h"
 #include "comms/CommsState.h"
+#include "comms/DeferredBusAction.h"
 #include "comms/FileTransfer.h"
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"
@@ -181,7 +182,7 @@ void PanelRecoverFromFlashLoader(const PanelPoll &poll, const std::function<bool
 }
 
 void SendPanelDropWhenIdle(const PanelPoll &poll, const std::function<void()> &blank) {
-  if (*poll.inTick || commsState().ExchangeActive) {
+  if (*poll.inTick || ExchangeWaiting()) {
     QTimer::singleShot(10, poll.panel, [poll, blank] { SendPanelDropWhenIdle(poll, blank); });
     return;
   }

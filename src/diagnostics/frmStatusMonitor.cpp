@@ -11,6 +11,7 @@
 
 #include "common/AppState.h"
 #include "common/Utilities.h"
+#include "comms/DeferredBusAction.h"
 #include "comms/ZerlRoutines.h"
 #include "config/clsIni.h"
 #include "editor/EditorFiles.h"
@@ -355,7 +356,7 @@ void frmStatusMonitor::PollStatus() {
   if (m_polling || m_unloading || QuitRequested()) return;
   // Due while another exchange waits for its reply (a user button sent with the monitor
   // open): the line is not free, so this poll is left to the next tick.
-  if (commsState().ExchangeActive) return;
+  if (ExchangeWaiting()) return;
   m_polling = true;
   const QPointer<frmStatusMonitor> self(this);
   struct Done {

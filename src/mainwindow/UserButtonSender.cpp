@@ -2,6 +2,7 @@
 // the link layer.
 #include "common/AppState.h"
 #include "comms/CommsState.h"
+#include "comms/DeferredBusAction.h"
 #include "comms/ZerlRoutines.h"
 #include "mainwindow/UserButtons.h"
 #include "platform/Pump.h"
@@ -20,7 +21,7 @@ float repeatTimeOf(int n) { return appState().UserButtons[size_t(n - 1)].RepeatT
 bool UserButtonSender::busBusy() const {
   // The main window's own operations, and an exchange of any other window whose wait is
   // delivering this request: a raw write would land in the middle of its frame.
-  return m_host.busOperationRunning() || commsState().ExchangeActive;
+  return m_host.busOperationRunning() || ExchangeWaiting();
 }
 
 bool UserButtonSender::SendUserButton(int n) {

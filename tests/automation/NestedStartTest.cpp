@@ -6,6 +6,7 @@
 
 #include "automation/frmScript.h"
 #include "common/AppState.h"
+#include "comms/DeferredBusAction.h"
 #include "diagnostics/frmStatusMonitor.h"
 #include "editor/TemplateLauncher.h"
 #include "platform/Pump.h"
@@ -201,6 +202,51 @@ TEST_F(NestedStart, InsideAnotherExchangesWaitNoRunStartsAndARefusedStatementFai
     EXPECT_FALSE(engine->SkipNextLine);
     EXPECT_EQ(engine->findVariable(L("N"))->VarValue.toText(QLatin1Char('.')), L("42"));
     EXPECT_TRUE(engine->ScreenLogText.trimmed().isEmpty()) << qPrintable(engine->ScreenLogText);
+  }
+}
+
+// A raw SEND's reply belongs to the RECEIVE that follows it, and a RECEIVE's wait to the bytes
+// it collects: a status monitor poll due meanwhile (in the pause after the SEND, or inside the
+// wait) is left to a later tick, as during any exchange, rather than sent on the same line,
+// where its request and its clearing of the receiver took the script's reply.
+TEST_F(NestedStart, APollDueWhileAScriptWaitsForItsRawReplyIsLeftToALaterTick) {
+  ASSERT_TRUE(openMonitor());
+  struct Case {
+    const char *name;
+    QString script;
+    QString shown;
+  } cases[] = {
+      {"SEND then RECEIVE", scriptOf({"SEND ID?", "RECEIVE TIMEOUT 2000", "DISPLAY LAST"}),
+       L("ZT640\r\n")},
+      // The burst is shown whole, its own line end included.
+      {"WAIT RECEIVE", scriptOf({"WAIT RECEIVE TIMEOUT 300", "DISPLAY LAST"}),
+       L("ZT640\r\n\r\n")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.clearRecord();
+    dialogs.calls.clear();
+    engine->PauseText = L("150");
+    QStringList sentDuringTheRun;
+    // Polls due in the pause after the first line and inside the receive wait; the reply
+    // comes after both.
+    QTimer::singleShot(60, [&] { monitor->PollStatus(); });
+    QTimer::singleShot(220, [&] { monitor->PollStatus(); });
+    QTimer::singleShot(300, [&] { sim.sendRaw("ZT640\r\n"); });
+    run(c.script);
+    for (const QString &f : commands())
+      if (f.startsWith(L("I000")) || f.startsWith(L("M000"))) sentDuringTheRun << f;
+    EXPECT_TRUE(sentDuringTheRun.isEmpty()) << qPrintable(sentDuringTheRun.join(L(" ")));
+    EXPECT_TRUE(dialogs.calls.isEmpty()) << qPrintable(dialogs.messages().join(L(" | ")));
+    EXPECT_EQ(engine->ScreenLogText, c.shown);
+    EXPECT_FALSE(ExchangeWaiting());
+
+    // Once the run has ended the monitor polls again.
+    sim.clearRecord();
+    ASSERT_FALSE(monitor.isNull());
+    monitor->PollStatus();
+    EXPECT_FALSE(commands().filter(L("M000")).isEmpty());
+    EXPECT_EQ(monitor->findChild<QLineEdit *>(L("Text1_0"))->text(), L("21.5 degC"));
   }
 }
 
