@@ -20,11 +20,14 @@ DeferredBusAction::DeferredBusAction(QObject *parent) : QObject(parent) {
 
 bool DeferredBusAction::deferWhileExchangeWaits(std::function<void()> action) {
   if (!ExchangeWaiting()) return false;
-  if (!m_action && !QuitRequested()) {
-    m_action = std::move(action);
-    m_timer.start();
-  }
+  keep(std::move(action));
   return true;
+}
+
+void DeferredBusAction::keep(std::function<void()> action) {
+  if (m_action || QuitRequested()) return;
+  m_action = std::move(action);
+  m_timer.start();
 }
 
 void DeferredBusAction::cancel() {

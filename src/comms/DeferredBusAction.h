@@ -24,6 +24,9 @@ public:
   // open. While one is kept, a further action is dropped (a second press before the first has
   // started does nothing, as it would on a disabled control). The program's end drops it.
   bool deferWhileExchangeWaits(std::function<void()> action);
+  // Keeps the action whether or not an exchange waits now (the caller's own hold may be what
+  // keeps it back), on the same terms.
+  void keep(std::function<void()> action);
   bool pending() const { return bool(m_action); }
   // A further condition that holds a kept action back while it is true: the owner's own bus
   // operation started meanwhile (another kept action, or a press that came first), which its

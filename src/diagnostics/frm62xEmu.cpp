@@ -324,7 +324,7 @@ void frm62xEmu::PaintLcd() {
 
 PanelPoll frm62xEmu::poll() {
   return {this, &m_tmrComms, &m_inTick, &m_unloaded, &m_Z102Pending,
-          &m_portFailed, &m_CloseRequested, &m_TimeoutCount, &m_dropPath};
+          &m_portFailed, &m_CloseRequested, &m_TimeoutCount, &m_dropPath, &m_dropSend};
 }
 
 void frm62xEmu::DropFile(const QString &path) {

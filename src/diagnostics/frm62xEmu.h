@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+#include "comms/DeferredBusAction.h"
 #include "diagnostics/frm64xEmuScreen.h"
 
 class QFrame;
@@ -87,6 +88,7 @@ private:
   QImage m_lcdImage;
   bool m_inTick = false, m_unloaded = false, m_portFailed = false;
   QString m_dropPath; // a dropped file waiting for the tick to end
+  DeferredBusAction m_dropSend;
 
   QTimer m_tmrComms, m_tmrMouseRepeat;
   QPixmap m_background;

@@ -390,7 +390,7 @@ void frm64xEmu::paintLcd() {
 
 PanelPoll frm64xEmu::poll() {
   return {this, &m_tmrComms, &m_inTick, &m_unloaded, &m_Z102Pending,
-          &m_portFailed, &m_CloseRequested, &m_TimeoutCount, &m_dropPath};
+          &m_portFailed, &m_CloseRequested, &m_TimeoutCount, &m_dropPath, &m_dropSend};
 }
 
 void frm64xEmu::DropFile(const QString &path) {

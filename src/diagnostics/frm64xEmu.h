@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+#include "comms/DeferredBusAction.h"
 #include "diagnostics/frm64xEmuScreen.h"
 
 class QFrame;
@@ -89,6 +90,7 @@ private:
   QImage m_lcdImage;
   bool m_inTick = false, m_unloaded = false, m_portFailed = false;
   QString m_dropPath; // a dropped file waiting for the tick to end
+  DeferredBusAction m_dropSend;
   int m_repaints = 0;
   bool m_ledsShown = true;
 

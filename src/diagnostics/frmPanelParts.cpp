@@ -183,7 +183,8 @@ void PanelRecoverFromFlashLoader(const PanelPoll &poll, const std::function<bool
 
 void SendPanelDropWhenIdle(const PanelPoll &poll, const std::function<void()> &blank) {
   if (*poll.inTick || ExchangeWaiting()) {
-    QTimer::singleShot(10, poll.panel, [poll, blank] { SendPanelDropWhenIdle(poll, blank); });
+    poll.dropSend->holdWhile([inTick = poll.inTick] { return *inTick; });
+    poll.dropSend->keep([poll, blank] { SendPanelDropWhenIdle(poll, blank); });
     return;
   }
   const QString path = *poll.dropPath;

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace zerl {
 
+class DeferredBusAction;
+
 enum class PanelShift;
 
 PanelShift PanelShiftOf(Qt::KeyboardModifiers modifiers);
@@ -50,6 +52,7 @@ struct PanelPoll {
   bool *closeRequested = nullptr;   // the panel closes at the end of the tick
   int *timeoutCount = nullptr;      // time-outs in a row
   QString *dropPath = nullptr;      // a dropped file waiting for the tick to end
+  DeferredBusAction *dropSend = nullptr; // keeps the drop until then
 };
 
 // One exchange of `command` with the current device and its failure handling: after a port
@@ -67,9 +70,9 @@ void PanelRecoverFromFlashLoader(const PanelPoll &poll, const std::function<bool
                                  const std::function<void()> &runTerminal,
                                  const std::function<void()> &beforeHide);
 
-// Sends the waiting dropped file once the panel's tick and every exchange have ended, looking
-// again every 10 ms until then (a drop is delivered while a tick waits for a reply), so that the
-// transfer never closes the link under a pending query. The panel, disabled by the drop, is
+// Sends the waiting dropped file once the panel's tick and every exchange have ended and no box
+// is open (a drop is delivered while a tick waits for a reply), so that the transfer never
+// closes the link under a pending query; the program's end drops it. The panel, disabled by the drop, is
 // enabled again after it; `blank` draws the empty LCD and puts the progress window in its
 // place. Nothing is sent once the panel is unloaded; the panel may be gone when the transfer
 // returns.
