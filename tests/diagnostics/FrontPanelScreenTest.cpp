@@ -14,10 +14,6 @@
 
 using namespace zerl;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace {
 
 QString L1(const char *s) { return QString::fromLatin1(s); }

@@ -18,8 +18,6 @@
 #include "mainwindow/Form1.h"
 #include "mainwindow/MainWindowState.h"
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace zerl::test {
 
 // Sets XDG_RUNTIME_DIR to a private temporary folder for the life of the object.

@@ -8,9 +8,6 @@
 #include <QWidget>
 #include <ostream>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace zerl::test {
 
 // Replaces the box's text by typing it, so the box sees user edits.
