@@ -43,7 +43,9 @@ ScriptEngine::ScriptEngine(QObject *parent) : QObject(parent) {
   onQuitRequested(this, [this] { StopRequested = true; });
 }
 
-ScriptEngine::~ScriptEngine() = default;
+ScriptEngine::~ScriptEngine() {
+  if (RawSent) releaseLine();
+}
 
 void ScriptEngine::resetVariableTable() { ScriptVariables.assign(2, ScriptVariable()); }
 
@@ -87,7 +89,8 @@ void ScriptEngine::setPauseText(const QString &text) {
 // ---- Run ----
 
 void ScriptEngine::RunScript() {
-  if (ScriptRunning || ExchangeWaiting()) return;
+  // (Only a run holds the line for a raw reply, and a new one starts by letting it go.)
+  if (ScriptRunning || commsState().ExchangeActive) return;
   if (ScriptModified) AutoSaveScript(ScriptText);
   if (ScriptText.isEmpty()) return;
   if (LogToFile && LogFileBase.isEmpty()) {

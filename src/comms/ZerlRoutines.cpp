@@ -297,9 +297,9 @@ void echoReceived() {
 qint32 ZerlTransact(qint16 &device) {
   CommsState &s = cs();
   if (s.ExchangeActive || s.LineHeld) {
-    // Started from an event handler inside another exchange's wait (or a script's receive): never mix two exchanges
-    // on one line. The refusal is this caller's result only; the running exchange's reply,
-    // result and frame stay its own.
+    // Started from an event handler inside another exchange's wait, or while a script holds
+    // the line for a raw reply: never mix two exchanges on one line. The refusal is this
+    // caller's result only; the running exchange's reply, result and frame stay its own.
     if (device == kCurrentDeviceArg) device = CurrentDevice();
     return CommsPortError;
   }

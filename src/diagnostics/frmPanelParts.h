@@ -72,10 +72,10 @@ void PanelRecoverFromFlashLoader(const PanelPoll &poll, const std::function<bool
 
 // Sends the waiting dropped file once the panel's tick and every exchange have ended and no box
 // is open (a drop is delivered while a tick waits for a reply), so that the transfer never
-// closes the link under a pending query; the program's end drops it. The panel, disabled by the drop, is
-// enabled again after it; `blank` draws the empty LCD and puts the progress window in its
-// place. Nothing is sent once the panel is unloaded; the panel may be gone when the transfer
-// returns.
+// closes the link under a pending query; the program's end drops it. The panel, disabled by
+// the drop, is enabled again after it; `blank` draws the empty LCD and puts the progress window
+// in its place. Nothing is sent once the panel is unloaded; the panel may be gone when the
+// transfer returns.
 void SendPanelDropWhenIdle(const PanelPoll &poll, const std::function<void()> &blank);
 
 // A panel gives the link back: the main window's link settings again, the main window where the

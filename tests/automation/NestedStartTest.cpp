@@ -218,6 +218,7 @@ TEST_F(NestedStart, APollDueWhileAScriptWaitsForItsRawReplyIsLeftToALaterTick) {
   } cases[] = {
       {"SEND then RECEIVE", scriptOf({"SEND ID?", "RECEIVE TIMEOUT 2000", "DISPLAY LAST"}),
        L("ZT640\r\n")},
+      {"RECEIVE", scriptOf({"RECEIVE TIMEOUT 2000", "DISPLAY LAST"}), L("ZT640\r\n")},
       // The burst is shown whole, its own line end included.
       {"WAIT RECEIVE", scriptOf({"WAIT RECEIVE TIMEOUT 300", "DISPLAY LAST"}),
        L("ZT640\r\n\r\n")},
@@ -230,8 +231,11 @@ TEST_F(NestedStart, APollDueWhileAScriptWaitsForItsRawReplyIsLeftToALaterTick) {
     QStringList sentDuringTheRun;
     // Polls due in the pause after the first line and inside the receive wait; the reply
     // comes after both.
-    QTimer::singleShot(60, [&] { monitor->PollStatus(); });
-    QTimer::singleShot(220, [&] { monitor->PollStatus(); });
+    // (A poll that took the script's reply can close the monitor.)
+    for (int at : {60, 220})
+      QTimer::singleShot(at, [&] {
+        if (monitor) monitor->PollStatus();
+      });
     QTimer::singleShot(300, [&] { sim.sendRaw("ZT640\r\n"); });
     run(c.script);
     for (const QString &f : commands())

@@ -11,6 +11,7 @@
 #include "diagnostics/frm62xEmu.h"
 #include "diagnostics/frm64xEmu.h"
 #include "platform/Pump.h"
+#include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -279,6 +283,27 @@ QMimeData *fileList(const QString &path) {
   m->setUrls({QUrl::fromLocalFile(path)});
   return m;
 }
+
+// Drags `path` onto `target` and drops it there; true when both steps were taken.
+bool dropFile(QWidget *target, const QString &path, Qt::DropAction *action = nullptr) {
+  std::unique_ptr<QMimeData> data(fileList(path));
+  const QPoint at(5, 5);
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  if (action) *action = drop.dropAction();
+  return enter.isAccepted() && drop.isAccepted();
+}
+
+// A data file for the bench instrument of these tests.
+QString writeBenchFile(const QTemporaryDir &dir) {
+  const QString path = dir.filePath(QStringLiteral("bench.tav"));
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return QString();
+  f.write("I000a\"ZT640\"b\"2.10\"c4711d1e0t8s3\r\nC000a1b9600c\"Bench 1\"\r\n");
+  return path;
+}
 } // namespace
 
 TEST_F(PanelTest, AFlashLoaderFoundRunsTheTerminalWithThePanelHiddenThenPollsAgain) {
@@ -336,12 +361,8 @@ TEST_F(PanelTest, AFileDroppedDuringATicksWaitIsSentAfterTheTick) {
   useTcp();
   instrumentState().ZerlIniPath = QStringLiteral(ZERL_BUILD_DIR "/zerl.ini");
   QTemporaryDir dir;
-  const QString path = dir.filePath(L1("bench.tav"));
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("I000a\"ZT640\"b\"2.10\"c4711d1e0t8s3\r\nC000a1b9600c\"Bench 1\"\r\n");
-  }
+  const QString path = writeBenchFile(dir);
+  ASSERT_FALSE(path.isEmpty());
   for (const char *model : {"64", "62"}) {
     SCOPED_TRACE(model);
     sim.clearRecord();
@@ -364,16 +385,7 @@ TEST_F(PanelTest, AFileDroppedDuringATicksWaitIsSentAfterTheTick) {
     sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "M10", 1, 60));
     bool dropTaken = false;
     Qt::DropAction action = Qt::IgnoreAction;
-    QTimer::singleShot(20, panel, [&] {
-      std::unique_ptr<QMimeData> data(fileList(path));
-      const QPoint at(5, 5);
-      QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(target, &enter);
-      QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(target, &drop);
-      dropTaken = enter.isAccepted() && drop.isAccepted();
-      action = drop.dropAction();
-    });
+    QTimer::singleShot(20, panel, [&] { dropTaken = dropFile(target, path, &action); });
     tick();
     ASSERT_TRUE(pumpUntil([&] { return commands().indexOf(QRegularExpression(L1("^C000.*!$"))) >= 0 && panel->isEnabled(); }, 10000))
         << commands().join(L1(" ")).toStdString() << " | " << dialogs.messages().join(L1(" | ")).toStdString();
@@ -386,6 +398,55 @@ TEST_F(PanelTest, AFileDroppedDuringATicksWaitIsSentAfterTheTick) {
     ASSERT_GE(c.indexOf(L1("I000?")), 0);
     EXPECT_LT(c.indexOf(L1("M100?")) >= 0 ? c.indexOf(L1("M100?")) : c.indexOf(L1("M101?")), c.indexOf(L1("I000?")));
     delete panel;
+  }
+}
+
+// A file kept for the end of the tick waits until no box of another window is open, and is
+// not sent at all once the panel was closed or the program's end asked for meanwhile.
+TEST_F(PanelTest, AKeptDropWaitsForAnOpenBoxAndIsForgottenOnCloseOrQuit) {
+  zerlsim::Instrument inst;
+  inst.busId = 1;
+  inst.identity = "a\"ZT640\"b\"2.10\"c4711d1e0t8s3";
+  inst.panel.kind = Instrument::FrontPanel::Kind::P64x;
+  sim.addInstrument(inst);
+  useTcp();
+  instrumentState().ZerlIniPath = QStringLiteral(ZERL_BUILD_DIR "/zerl.ini");
+  QTemporaryDir dir;
+  const QString path = writeBenchFile(dir);
+  ASSERT_FALSE(path.isEmpty());
+  enum class Then { BoxOpen, PanelClosed, Quit };
+  for (Then then : {Then::BoxOpen, Then::PanelClosed, Then::Quit}) {
+    SCOPED_TRACE(then == Then::BoxOpen ? "box open" : then == Then::PanelClosed ? "closed" : "quit");
+    sim.clearRecord();
+    dialogs.calls.clear();
+    open64("64");
+    const QPointer<frm64xEmu> panel = p64;
+    QWidget *target = panel->findChild<QWidget *>(L1("Image1"));
+    ASSERT_TRUE(target);
+    sim.injectFault(zerlsim::Fault(zerlsim::FaultKind::LateReply, 1, "M10", 1, 60));
+    QDialog box; // another window's box, open when the tick ends
+    box.setModal(true);
+    bool dropTaken = false;
+    QTimer::singleShot(20, panel, [&] {
+      dropTaken = dropFile(target, path);
+      if (then == Then::BoxOpen) box.show();
+      else if (then == Then::PanelClosed) panel->close();
+      else MarkQuitFromSignal();
+    });
+    panel->tmrComms_Timer();
+    ASSERT_TRUE(dropTaken);
+    auto sent = [&] { return commands().indexOf(QRegularExpression(L1("C000.*"))) >= 0; };
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(sent()) << commands().join(L1(" ")).toStdString();
+    if (then == Then::BoxOpen) {
+      box.hide();
+      EXPECT_TRUE(pumpUntil([&] { return sent() && panel && panel->isEnabled(); }, 10000))
+          << commands().join(L1(" ")).toStdString();
+    }
+    resetQuitRequest();
+    delete panel.data();
   }
 }
 
