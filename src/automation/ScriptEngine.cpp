@@ -43,9 +43,7 @@ ScriptEngine::ScriptEngine(QObject *parent) : QObject(parent) {
   onQuitRequested(this, [this] { StopRequested = true; });
 }
 
-ScriptEngine::~ScriptEngine() {
-  if (RawSent) releaseLine();
-}
+ScriptEngine::~ScriptEngine() { releaseLine(); }
 
 void ScriptEngine::resetVariableTable() { ScriptVariables.assign(2, ScriptVariable()); }
 
@@ -89,8 +87,7 @@ void ScriptEngine::setPauseText(const QString &text) {
 // ---- Run ----
 
 void ScriptEngine::RunScript() {
-  // (Only a run holds the line for a raw reply, and a new one starts by letting it go.)
-  if (ScriptRunning || commsState().ExchangeActive) return;
+  if (ScriptRunning || ExchangeWaiting()) return;
   if (ScriptModified) AutoSaveScript(ScriptText);
   if (ScriptText.isEmpty()) return;
   if (LogToFile && LogFileBase.isEmpty()) {
@@ -187,8 +184,15 @@ void ScriptEngine::runLoop() {
   }
 }
 
+void ScriptEngine::holdLine() {
+  cs().LineHeld = true;
+  m_holdsLine = true;
+}
+
 void ScriptEngine::releaseLine() {
   RawSent = false;
+  if (!m_holdsLine) return;
+  m_holdsLine = false;
   cs().LineHeld = false;
 }
 

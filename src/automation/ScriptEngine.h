@@ -166,8 +166,20 @@ private:
 
   void runLoop();
   void endRun();
-  // Ends a raw SEND's hold on the line (the statement after it is no RECEIVE, or the run ends).
+  // A raw SEND's hold on the line, and its end (the statement after it is no RECEIVE, the run
+  // ends, or the engine goes); only the engine that took the hold lets it go.
+  void holdLine();
   void releaseLine();
+  // The line is the script's while a receive waits: a poll or button of another window due
+  // meanwhile waits for its end rather than sending on the line and clearing the receiver.
+  struct LineHold {
+    ScriptEngine *engine;
+    ~LineHold() { engine->releaseLine(); }
+  };
+  LineHold holdLineWhileWaiting() {
+    holdLine();
+    return LineHold{this};
+  }
   // One exchange of a command in display notation with the current device; true when it was
   // answered. A refused exchange (another one waits for its reply) is this statement's failure
   // and leaves every cell of the running exchange as it is.
@@ -181,6 +193,7 @@ private:
 
   QString m_queued; // command queued by the statement, in display notation
   QTimer m_timer1;  // pause and WAIT steps
+  bool m_holdsLine = false; // this engine holds the line (CommsState::LineHeld)
   QTimer m_timer2;  // elapsed clock
   bool m_waitStar = false;
   bool m_refused = false; // the statement's exchange was refused

@@ -16,14 +16,6 @@ namespace {
 CommsState &cs() { return commsState(); }
 double num(const QString &text) { return ReadLeadingNumber(text); }
 
-// The line is the script's while a receive waits: a poll or button of another window due
-// meanwhile waits for its end rather than sending on the line and clearing the receiver.
-struct LineHold {
-  LineHold() { cs().LineHeld = true; }
-  ~LineHold() { cs().LineHeld = false; }
-  LineHold(const LineHold &) = delete;
-  LineHold &operator=(const LineHold &) = delete;
-};
 } // namespace
 
 void ScriptEngine::EvaluateIf() {
@@ -180,7 +172,7 @@ bool ScriptEngine::waitReceive() {
     return false;
   }
   FlushReceive();
-  const LineHold hold;
+  const LineHold hold = holdLineWhileWaiting();
   c.RxRawMode = true;
   QTimer &timer = linkHost().CommsTimer();
   const qint32 timeoutMs = GetTimeoutArgument();
@@ -235,7 +227,7 @@ void ScriptEngine::ReceiveLine() {
     c.RxComplete = false;
     c.CommsError = CommsOk;
   }
-  const LineHold hold;
+  const LineHold hold = holdLineWhileWaiting();
   QTimer &timer = linkHost().CommsTimer();
   if (!c.RxComplete && !timer.isActive()) {
     timer.setInterval(GetTimeoutArgument());

@@ -165,7 +165,7 @@ void ScriptEngine::ExecuteSend() {
   }
   // Its reply is the RECEIVE's that follows: no other window's exchange meanwhile.
   RawSent = true;
-  cs().LineHeld = true;
+  holdLine();
 }
 
 } // namespace zerl

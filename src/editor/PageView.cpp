@@ -39,7 +39,11 @@ QString FormatWithMask(double value, const QString &mask) {
 }
 
 QString PaddedEntryNumber(int value, double maximum) {
-  const int digits = int(QString::number(std::llabs(qint64(maximum))).size());
+  // A template's maximum far beyond any entry number (1e30, or one grown past every number)
+  // pads to the digits of 10^15 rather than being converted out of range.
+  const double whole = std::fabs(std::trunc(maximum));
+  const qint64 widest = whole < 1e15 ? qint64(whole) : qint64(1e15);
+  const int digits = int(QString::number(widest).size());
   return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
 }
 

@@ -289,7 +289,7 @@ bool LoadParamDefs(const QString &section) {
         } else if (p.ParamType == TypeText) {
           if (valueText.size() > double(p.ParamMax) + 2) {
             QString fitted = valueText;
-            p.ParamValue = DataValue::text(FitTextToLength(fitted, ToInt32(p.ParamMax)));
+            p.ParamValue = DataValue::text(FitTextToLength(fitted, ToInt32(std::trunc(double(p.ParamMax)))));
           }
         } else if (quoted || float(value) > p.ParamMax) {
           p.ParamValue = DataValue::number(p.ParamMax);

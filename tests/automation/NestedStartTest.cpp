@@ -254,4 +254,20 @@ TEST_F(NestedStart, APollDueWhileAScriptWaitsForItsRawReplyIsLeftToALaterTick) {
   }
 }
 
+// The line a raw SEND holds is let go by the engine that took it, also when that engine goes
+// before its run has ended; the line then serves an exchange again.
+TEST_F(NestedStart, TheLineARawSendHoldsGoesWithItsEngine) {
+  engine->ExecuteScriptLine(L("SEND ID?"));
+  ASSERT_FALSE(engine->ScriptError);
+  EXPECT_TRUE(ExchangeWaiting());
+  qint16 device = 0;
+  commsState().CommandText = L("M000\x05");
+  EXPECT_EQ(ZerlTransact(device), CommsPortError); // refused: the script's reply comes first
+  engine.reset();
+  EXPECT_FALSE(ExchangeWaiting());
+  commsState().CommandText = L("M000\x05");
+  EXPECT_EQ(ZerlTransact(device), CommsOk);
+  EXPECT_EQ(commsState().ReplyText, L("T21.5"));
+}
+
 #endif

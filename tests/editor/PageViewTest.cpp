@@ -3,6 +3,7 @@
 
 #include "editor/PageView.h"
 
+#include <cmath>
 #include <QLocale>
 
 using namespace zerl;
@@ -145,6 +146,9 @@ TEST(DecimalsMaskTest, FollowsTheUsersNumberFormat) {
     EXPECT_EQ(DecimalsMask(12), QString());
     EXPECT_EQ(FormatWithMask(2.5, DecimalsMask(99.99)), QStringLiteral("2.50"));
     EXPECT_EQ(PaddedEntryNumber(3, 12), QStringLiteral("03"));
+    EXPECT_EQ(PaddedEntryNumber(3, -12.7), QStringLiteral("03"));
+    EXPECT_EQ(PaddedEntryNumber(7, 1e30), QStringLiteral("0000000000000007"));
+    EXPECT_EQ(PaddedEntryNumber(7, double(INFINITY)), QStringLiteral("0000000000000007"));
   }
   LocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ(DecimalsMask(12.25), QString());

@@ -197,16 +197,18 @@ TEST_F(EditorTest, CheckRepairLogsAndFixes) {
 }
 
 // A text length limit far outside any length (a template's typing slip) shortens the text to
-// nothing rather than taking the limit as a length it cannot be.
+// nothing rather than taking the limit as a length it cannot be; a fractional one counts whole
+// characters only.
 TEST_F(EditorTest, CheckRepairOfATextWithAnImpossibleLimit) {
   ASSERT_TRUE(loadLines({"[General]", "[Zerl]", "[Tabs]", "Header=H000,Yes,H,,0",
                          "Setup=S000,Yes,Setup,,0", "[Header]", "[Setup]",
-                         "o=Owner,Text,-6999999999999999", "p=Place,Text,7e15"}));
+                         "o=Owner,Text,-6999999999999999", "p=Place,Text,7e15",
+                         "c=Code,Text,3.7"}));
   EditorState &st = editorState();
   st.CheckRepairMode = true;
-  tab(1).Entries[0] = "S000o\"Lab 2\"p\"Bench\"";
+  tab(1).Entries[0] = "S000o\"Lab 2\"p\"Bench\"c\"ABCD\"";
   showEntry(1, 0);
-  EXPECT_EQ(st.RepairLog, " Owner: \"Lab 2\" -> \"\"\r\n");
+  EXPECT_EQ(st.RepairLog, " Owner: \"Lab 2\" -> \"\"\r\n Code: \"ABCD\" -> \"ABC\"\r\n");
 }
 
 TEST_F(EditorTest, DefaultDataNumbersTheIdText) {
