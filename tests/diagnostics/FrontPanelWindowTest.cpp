@@ -93,6 +93,22 @@ protected:
     p64->tmrBlink().stop();
     return p64;
   }
+  // The instrument of the dropped-file tests (a 64x panel answering as the ZT640 of a data
+  // file) on the bus, and such a data file in `dir`: its path.
+  QString benchForDrops(const QTemporaryDir &dir) {
+    zerlsim::Instrument inst;
+    inst.busId = 1;
+    inst.identity = "a\"ZT640\"b\"2.10\"c4711d1e0t8s3";
+    inst.panel.kind = zerlsim::Instrument::FrontPanel::Kind::P64x;
+    sim.addInstrument(inst);
+    useTcp();
+    instrumentState().ZerlIniPath = QStringLiteral(ZERL_BUILD_DIR "/zerl.ini");
+    const QString path = dir.filePath(QStringLiteral("bench.tav"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return QString();
+    f.write("I000a\"ZT640\"b\"2.10\"c4711d1e0t8s3\r\nC000a1b9600c\"Bench 1\"\r\n");
+    return path;
+  }
   using Instrument = zerlsim::Instrument;
   zerlsim::Simulator sim;
   QPointer<frm64xEmu> p64;
@@ -295,15 +311,6 @@ bool dropFile(QWidget *target, const QString &path, Qt::DropAction *action = nul
   if (action) *action = drop.dropAction();
   return enter.isAccepted() && drop.isAccepted();
 }
-
-// A data file for the bench instrument of these tests.
-QString writeBenchFile(const QTemporaryDir &dir) {
-  const QString path = dir.filePath(QStringLiteral("bench.tav"));
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return QString();
-  f.write("I000a\"ZT640\"b\"2.10\"c4711d1e0t8s3\r\nC000a1b9600c\"Bench 1\"\r\n");
-  return path;
-}
 } // namespace
 
 TEST_F(PanelTest, AFlashLoaderFoundRunsTheTerminalWithThePanelHiddenThenPollsAgain) {
@@ -353,15 +360,8 @@ TEST_F(PanelTest, AFlashLoaderFoundRunsTheTerminalWithThePanelHiddenThenPollsAga
 }
 
 TEST_F(PanelTest, AFileDroppedDuringATicksWaitIsSentAfterTheTick) {
-  zerlsim::Instrument inst;
-  inst.busId = 1;
-  inst.identity = "a\"ZT640\"b\"2.10\"c4711d1e0t8s3";
-  inst.panel.kind = Instrument::FrontPanel::Kind::P64x;
-  sim.addInstrument(inst);
-  useTcp();
-  instrumentState().ZerlIniPath = QStringLiteral(ZERL_BUILD_DIR "/zerl.ini");
   QTemporaryDir dir;
-  const QString path = writeBenchFile(dir);
+  const QString path = benchForDrops(dir);
   ASSERT_FALSE(path.isEmpty());
   for (const char *model : {"64", "62"}) {
     SCOPED_TRACE(model);
@@ -404,15 +404,8 @@ TEST_F(PanelTest, AFileDroppedDuringATicksWaitIsSentAfterTheTick) {
 // A file kept for the end of the tick waits until no box of another window is open, and is
 // not sent at all once the panel was closed or the program's end asked for meanwhile.
 TEST_F(PanelTest, AKeptDropWaitsForAnOpenBoxAndIsForgottenOnCloseOrQuit) {
-  zerlsim::Instrument inst;
-  inst.busId = 1;
-  inst.identity = "a\"ZT640\"b\"2.10\"c4711d1e0t8s3";
-  inst.panel.kind = Instrument::FrontPanel::Kind::P64x;
-  sim.addInstrument(inst);
-  useTcp();
-  instrumentState().ZerlIniPath = QStringLiteral(ZERL_BUILD_DIR "/zerl.ini");
   QTemporaryDir dir;
-  const QString path = writeBenchFile(dir);
+  const QString path = benchForDrops(dir);
   ASSERT_FALSE(path.isEmpty());
   enum class Then { BoxOpen, PanelClosed, Quit };
   for (Then then : {Then::BoxOpen, Then::PanelClosed, Then::Quit}) {
