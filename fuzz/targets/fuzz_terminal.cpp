@@ -73,6 +73,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   term->applyLayout();
   sniffer = term->findChild<QCheckBox *>(QStringLiteral("chkSniffer"));
   FUZZ_CHECK(sniffer);
+  // Every 8-bit character drawn once: the screen's character pictures and the font's glyphs are
+  // made here, not inside runs (a run that keeps memory is run again and leak-checked).
+  for (int c = 0; c < 256; ++c) {
+    if (term->screen()->textX() >= term->screen()->width()) {
+      term->screen()->carriageReturn();
+      term->screen()->lineFeed();
+      term->screen()->scrollIfAtBottom();
+    }
+    term->screen()->drawChar(QChar(c));
+  }
+  term->screen()->clearScreen();
   QCoreApplication::removePostedEvents(term);
   return 0;
 }
@@ -138,6 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(term->DisplayQueue().Length() == 0);
     FUZZ_CHECK(term->MSCommTerm().RTSEnable());
   }
+  // The screen cleared as a double click clears it: the next run starts on an empty screen, and
+  // the lines this run drew are given back within it (a run that keeps memory is leak-checked).
+  term->screen()->clearScreen();
+  term->Column = 0;
   QCoreApplication::removePostedEvents(term);
   return 0;
 }

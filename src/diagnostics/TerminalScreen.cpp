@@ -45,8 +45,42 @@ void TerminalScreen::clearScreen() {
   update();
 }
 
-void TerminalScreen::drawChar(QChar ch) {
+const QImage &TerminalScreen::cellPicture(QChar ch) {
+  const auto known = m_cells.constFind(ch.unicode());
+  if (known != m_cells.constEnd()) return *known;
+  // Drawn as on the screen, into the middle cell of a 3 x 3 block of empty cells: whatever
+  // lands outside the middle one would reach the neighbours.
+  const int cw = m_charWidth, lh = m_lineHeight;
+  QImage block(3 * cw, 3 * lh, QImage::Format_RGB32);
+  block.fill(kBack);
   {
+    QPainter p(&block);
+    p.setFont(m_font);
+    p.setPen(kText);
+    p.drawText(cw, lh + m_ascent, QString(ch));
+  }
+  const QRgb back = kBack.rgb();
+  bool inside = true;
+  for (int y = 0; y < block.height() && inside; ++y) {
+    const auto *row = reinterpret_cast<const QRgb *>(block.constScanLine(y));
+    const bool middleRow = y >= lh && y < 2 * lh;
+    for (int x = 0; x < block.width() && inside; ++x)
+      if ((!middleRow || x < cw || x >= 2 * cw) && row[x] != back) inside = false;
+  }
+  return *m_cells.insert(ch.unicode(), inside ? block.copy(cw, lh, cw, lh) : QImage());
+}
+
+void TerminalScreen::drawChar(QChar ch) {
+  const QImage &cell = cellPicture(ch);
+  if (!cell.isNull() && m_image.format() == cell.format()) {
+    // The same picture as drawing it here: the cell's rows copied in, cut at the screen's edge.
+    const QRect to = QRect(m_x, m_y, m_charWidth, m_lineHeight).intersected(m_image.rect());
+    const int px = int(sizeof(QRgb));
+    for (int y = to.top(); y <= to.bottom(); ++y)
+      std::memcpy(m_image.scanLine(y) + qsizetype(to.left()) * px,
+                  cell.constScanLine(y - m_y) + qsizetype(to.left() - m_x) * px,
+                  size_t(to.width()) * px);
+  } else {
     QPainter p(&m_image);
     p.setFont(m_font);
     p.setPen(kText);

@@ -2,6 +2,7 @@
 // The terminal's character screen P1: green text on black in a fixed-pitch font, drawn one
 // character at a time at a text position, scrolled by a block copy. It keeps its picture, and a
 // copy of its text per line so that what is shown can be read back.
+#include <QHash>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +16,7 @@ public:
 
   int lineHeight() const { return m_lineHeight; } // text height of "My"
   int charWidth() const { return m_charWidth; }   // text width of "W"
+  const QFont &textFont() const { return m_font; }
   int rows() const { return m_lineHeight > 0 ? height() / m_lineHeight : 0; }
   int lineChars() const { return m_charWidth > 0 ? width() / m_charWidth : 0; }
 
@@ -44,7 +46,12 @@ protected:
   bool focusNextPrevChild(bool) override { return false; } // Tab belongs to the terminal
 
 private:
+  // A character's picture as drawn into an empty cell, made on its first use; null when the
+  // glyph reaches outside its cell (such a character is drawn directly every time).
+  const QImage &cellPicture(QChar ch);
+
   QImage m_image;
+  QHash<char16_t, QImage> m_cells;
   QStringList m_lines;
   QFont m_font;
   int m_lineHeight = 16;

@@ -265,7 +265,9 @@ QByteArray MSComm::Input() {
     fail(comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
     return {};
   }
-  m_in += m_port.readAll();
+  // (Only when the port holds some: an empty readAll still sets up a read buffer, and readers
+  // that take one character at a time come here for every character.)
+  if (m_port.bytesAvailable() > 0) m_in += m_port.readAll();
   if (m_inputLen <= 0 || m_inputLen >= m_in.size()) {
     QByteArray all;
     all.swap(m_in);
@@ -330,7 +332,7 @@ QByteArray MSComm::DiscardInput() {
   QByteArray dropped;
   dropped.swap(m_in);
   if (!m_port.isOpen()) return dropped;
-  dropped += m_port.readAll();
+  if (m_port.bytesAvailable() > 0) dropped += m_port.readAll();
   char buf[512];
   for (;;) {
     const ssize_t n = ::read(int(m_port.handle()), buf, sizeof buf);

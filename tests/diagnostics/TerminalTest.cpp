@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -826,3 +828,59 @@ TEST_F(TerminalTest, ARefusedFlashCommandShowsTheReplyInPlaceOfTheButton) {
   EXPECT_TRUE(term->MSCommTerm().PortOpen());
 }
 #endif
+
+// Every character lands on the screen exactly as drawing it in place with the screen's font
+// would put it there (a cell of background, then the glyph), at the right and bottom edges too,
+// where the last cells are cut, and after the screen has moved up.
+TEST(TerminalScreenPicture, EveryCharacterLooksAsDrawnInPlace) {
+  TerminalScreen screen;
+  const int cw = screen.charWidth(), lh = screen.lineHeight();
+  screen.resize(24 * cw + 3, 6 * lh + 5);
+  screen.show();
+  ASSERT_EQ(screen.size(), QSize(24 * cw + 3, 6 * lh + 5));
+
+  QImage expected(screen.size(), QImage::Format_RGB32);
+  expected.fill(Qt::black);
+  const int ascent = QFontMetrics(screen.textFont()).ascent();
+  int x = 0, y = 0;
+  auto scrollUp = [&] {
+    QImage moved(expected.size(), QImage::Format_RGB32);
+    moved.fill(Qt::black);
+    QPainter p(&moved);
+    p.drawImage(0, 0, expected, 0, lh, -1, expected.height() - lh);
+    expected = moved;
+  };
+  QString text;
+  for (int c = 0; c < 256; ++c) text += QChar(c);
+  text += QStringLiteral("\u03a9\u2588\u20ac\u4e2d");
+  for (QChar ch : text) {
+    screen.drawChar(ch);
+    {
+      QPainter p(&expected);
+      p.setFont(screen.textFont());
+      p.setPen(QColor(0, 0xFF, 0));
+      p.fillRect(x, y, cw, lh, Qt::black);
+      p.drawText(x, y + ascent, QString(ch));
+    }
+    x += cw;
+    if (x > screen.width()) { // one cell past the edge, then the next line
+      screen.carriageReturn();
+      screen.lineFeed();
+      screen.scrollIfAtBottom();
+      x = 0;
+      y += lh;
+      if (y >= screen.height() - lh) {
+        scrollUp();
+        y -= lh;
+      }
+    }
+  }
+  ASSERT_EQ(screen.textY(), y);
+  const QImage shown = screen.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), expected.size());
+  int differing = 0;
+  for (int row = 0; row < shown.height(); ++row)
+    for (int col = 0; col < shown.width(); ++col)
+      if (shown.pixel(col, row) != expected.pixel(col, row)) ++differing;
+  EXPECT_EQ(differing, 0);
+}
