@@ -47,7 +47,8 @@ protected:
 
 private:
   // A character's picture as drawn into an empty cell, made on its first use; null when the
-  // glyph reaches outside its cell (such a character is drawn directly every time).
+  // glyph reaches outside its cell (such a character is drawn directly every time). At most one
+  // per 16-bit character: received text is 8-bit, typed and pasted text may add others.
   const QImage &cellPicture(QChar ch);
 
   QImage m_image;

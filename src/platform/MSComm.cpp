@@ -265,8 +265,8 @@ QByteArray MSComm::Input() {
     fail(comPortNotOpen, QStringLiteral("Operation valid only when the port is open"));
     return {};
   }
-  // (Only when the port holds some: an empty readAll still sets up a read buffer, and readers
-  // that take one character at a time come here for every character.)
+  // (Only when the port holds some: an empty readAll still makes and drops a 16 KiB result, and
+  // readers that take one character at a time come here for every character.)
   if (m_port.bytesAvailable() > 0) m_in += m_port.readAll();
   if (m_inputLen <= 0 || m_inputLen >= m_in.size()) {
     QByteArray all;

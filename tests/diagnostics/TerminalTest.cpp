@@ -830,8 +830,8 @@ TEST_F(TerminalTest, ARefusedFlashCommandShowsTheReplyInPlaceOfTheButton) {
 #endif
 
 // Every character lands on the screen exactly as drawing it in place with the screen's font
-// would put it there (a cell of background, then the glyph), at the right and bottom edges too,
-// where the last cells are cut, and after the screen has moved up.
+// would put it there (a cell of background, then the glyph), in cells cut by the right edge or
+// wholly past it too, and after the screen has moved up. Each line is compared as it is done.
 TEST(TerminalScreenPicture, EveryCharacterLooksAsDrawnInPlace) {
   TerminalScreen screen;
   const int cw = screen.charWidth(), lh = screen.lineHeight();
@@ -842,18 +842,21 @@ TEST(TerminalScreenPicture, EveryCharacterLooksAsDrawnInPlace) {
   QImage expected(screen.size(), QImage::Format_RGB32);
   expected.fill(Qt::black);
   const int ascent = QFontMetrics(screen.textFont()).ascent();
-  int x = 0, y = 0;
-  auto scrollUp = [&] {
-    QImage moved(expected.size(), QImage::Format_RGB32);
-    moved.fill(Qt::black);
-    QPainter p(&moved);
-    p.drawImage(0, 0, expected, 0, lh, -1, expected.height() - lh);
-    expected = moved;
+  auto differing = [&] {
+    const QImage shown = screen.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != expected.size()) return -1;
+    int n = 0;
+    for (int row = 0; row < shown.height(); ++row)
+      for (int col = 0; col < shown.width(); ++col)
+        if (shown.pixel(col, row) != expected.pixel(col, row)) ++n;
+    return n;
   };
   QString text;
   for (int c = 0; c < 256; ++c) text += QChar(c);
   text += QStringLiteral("\u03a9\u2588\u20ac\u4e2d");
-  for (QChar ch : text) {
+  int x = 0, y = 0, line = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar ch = text[i];
     screen.drawChar(ch);
     {
       QPainter p(&expected);
@@ -863,24 +866,26 @@ TEST(TerminalScreenPicture, EveryCharacterLooksAsDrawnInPlace) {
       p.drawText(x, y + ascent, QString(ch));
     }
     x += cw;
-    if (x > screen.width()) { // one cell past the edge, then the next line
-      screen.carriageReturn();
-      screen.lineFeed();
-      screen.scrollIfAtBottom();
-      x = 0;
-      y += lh;
-      if (y >= screen.height() - lh) {
-        scrollUp();
-        y -= lh;
-      }
+    // A line ends two cells past the edge (one cut, one wholly outside) or with the text.
+    if (x <= screen.width() + cw && i + 1 < text.size()) continue;
+    EXPECT_EQ(differing(), 0) << "line " << line << ", up to character " << i;
+    screen.carriageReturn();
+    screen.lineFeed();
+    screen.scrollIfAtBottom();
+    x = 0;
+    y += lh;
+    ++line;
+    if (y >= screen.height() - lh) {
+      QImage moved(expected.size(), QImage::Format_RGB32);
+      moved.fill(Qt::black);
+      QPainter p(&moved);
+      p.drawImage(0, 0, expected, 0, lh, -1, expected.height() - lh);
+      p.end();
+      expected = moved;
+      y -= lh;
     }
   }
-  ASSERT_EQ(screen.textY(), y);
-  const QImage shown = screen.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(shown.size(), expected.size());
-  int differing = 0;
-  for (int row = 0; row < shown.height(); ++row)
-    for (int col = 0; col < shown.width(); ++col)
-      if (shown.pixel(col, row) != expected.pixel(col, row)) ++differing;
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(screen.textY(), y);
+  EXPECT_EQ(differing(), 0) << "after the last scroll";
+  EXPECT_GE(line, 10);
 }
