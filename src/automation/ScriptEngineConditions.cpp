@@ -15,7 +15,6 @@ namespace zerl {
 namespace {
 CommsState &cs() { return commsState(); }
 double num(const QString &text) { return ReadLeadingNumber(text); }
-
 } // namespace
 
 void ScriptEngine::EvaluateIf() {

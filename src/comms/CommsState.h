@@ -70,4 +70,8 @@ struct CommsState {
 CommsState &commsState();
 void resetCommsState();
 
+// An exchange is waiting for its reply, or a script holds the line for the reply of its raw
+// SEND: no other exchange or bus action may start on the line now.
+inline bool ExchangeWaiting() { return commsState().ExchangeActive || commsState().LineHeld; }
+
 } // namespace zerl

@@ -11,8 +11,6 @@ namespace {
 constexpr int kRecheckMs = 10;
 } // namespace
 
-bool ExchangeWaiting() { return commsState().ExchangeActive || commsState().LineHeld; }
-
 DeferredBusAction::DeferredBusAction(QObject *parent) : QObject(parent) {
   m_timer.setInterval(kRecheckMs);
   connect(&m_timer, &QTimer::timeout, this, &DeferredBusAction::tick);

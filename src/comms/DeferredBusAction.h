@@ -5,15 +5,13 @@
 // exchanges would all be refused and it would take the running exchange's reply and result for
 // its own; a tool opened there would keep that exchange waiting for the tool's whole life. The
 // action is kept instead and started once the exchange has ended.
+#include "comms/CommsState.h"
+
 #include <QObject>
 #include <QTimer>
 #include <functional>
 
 namespace zerl {
-
-// An exchange is waiting for its reply, or a script holds the line for the reply of its raw
-// SEND: a bus action must not start now.
-bool ExchangeWaiting();
 
 class DeferredBusAction : public QObject {
 public:

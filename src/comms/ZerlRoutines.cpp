@@ -295,8 +295,7 @@ void echoReceived() {
 } // namespace
 
 qint32 ZerlTransact(qint16 &device) {
-  CommsState &s = cs();
-  if (s.ExchangeActive || s.LineHeld) {
+  if (ExchangeWaiting()) {
     // Started from an event handler inside another exchange's wait, or while a script holds
     // the line for a raw reply: never mix two exchanges on one line. The refusal is this
     // caller's result only; the running exchange's reply, result and frame stay its own.
@@ -305,7 +304,7 @@ qint32 ZerlTransact(qint16 &device) {
   }
   ExchangeScope scope;
   runExchange(device);
-  return s.CommsError;
+  return cs().CommsError;
 }
 
 namespace {
@@ -642,7 +641,7 @@ QString NakDetailText() {
 
 QString ZerlQuery(const QString &text, qint16 &device, bool showError) {
   CommsState &s = cs();
-  if (s.ExchangeActive || s.LineHeld) {
+  if (ExchangeWaiting()) {
     // Refused inside another exchange's wait: that exchange's cells and echo stay as they are.
     const qint32 result = ZerlTransact(device);
     if (showError) ShowCommsErrorFor(result, false, false);

@@ -16,7 +16,6 @@
 #include "common/MainForm.h"
 #include "common/Utilities.h"
 #include "common/frmProgress.h"
-#include "comms/DeferredBusAction.h"
 #include "comms/FileTransfer.h"
 #include "comms/ZerlRoutines.h"
 #include "config/DeviceTable.h"

@@ -11,7 +11,7 @@
 
 #include "common/AppState.h"
 #include "common/Utilities.h"
-#include "comms/DeferredBusAction.h"
+#include "comms/CommsState.h"
 #include "comms/ZerlRoutines.h"
 #include "config/clsIni.h"
 #include "editor/EditorFiles.h"

@@ -2,7 +2,6 @@
 // the link layer.
 #include "common/AppState.h"
 #include "comms/CommsState.h"
-#include "comms/DeferredBusAction.h"
 #include "comms/ZerlRoutines.h"
 #include "mainwindow/UserButtons.h"
 #include "platform/Pump.h"
